@@ -1,0 +1,81 @@
+// The simulated 3D910 camera: a TCP server that speaks the camera's wire protocol, keeps the
+// camera's settings, streams frames of a synthetic scene and can be told to misbehave.
+//
+// Used in-process by tests and benchmarks, and by the kor3d-sim program.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kor3d::sim {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    uint16_t port = 12345;          // 0 picks a free port (see Camera::port())
+    double fps = 30.0;              // continuous mode frame rate; 0 = as fast as the socket takes
+    bool announce = true;           // UDP announcement to 127.0.0.1:announcePort at start
+    int announceMs = 0;             // > 0: announce again every announceMs
+    uint16_t announcePort = 12345;
+    uint8_t addressByte = 0x01;     // the camera's bus address (answer to 0xBA)
+    std::string statePath;          // where profiles persist; empty = in memory
+    bool verbose = false;           // log every command to stderr
+};
+
+// Misbehaviour for tests. Every knob can be changed at any time from any thread.
+struct Faults {
+    std::atomic<bool> ignoreHeartbeats{false};  // no 0xBF reply to heartbeats
+    std::atomic<int> replyDelayMs{0};           // delay every command reply
+    std::atomic<int> dropReplies{0};            // drop the next N command replies (-1: all)
+    std::atomic<int> corruptCrc{0};             // corrupt the CRC of the next N packets sent
+    std::atomic<int> strayBytes{0};             // put this many 0x00 bytes before every packet
+    std::atomic<int> segmentBytes{0};           // > 0: write packets in segments of this size
+    std::atomic<bool> silent{false};            // read commands but send nothing at all
+};
+
+// One command the camera received, as decoded from its packet.
+struct ReceivedCommand {
+    uint8_t code = 0;
+    std::vector<uint8_t> payload;               // address byte, sub-function, parameters
+    std::chrono::steady_clock::time_point at;
+};
+
+class Camera {
+public:
+    explicit Camera(Options options = {});
+    ~Camera();                                  // stops and joins everything
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    bool start(std::string* error = nullptr);   // binds, listens, starts its threads
+    void stop();
+    uint16_t port() const;                      // the bound TCP port
+
+    Faults& faults();
+
+    // Commands received so far, oldest first (heartbeats included).
+    std::vector<ReceivedCommand> commands() const;
+    void clearCommands();
+    // Waits until at least n commands have been received (true) or the time-out passes.
+    bool waitForCommands(size_t n, std::chrono::milliseconds timeout) const;
+
+    // Writes raw bytes to the connected client (e.g. an unsolicited packet).
+    bool sendRaw(const std::vector<uint8_t>& bytes);
+    // Sends these bytes right before the reply to the next command.
+    void injectBeforeNextReply(std::vector<uint8_t> bytes);
+    // Closes the client connection (the camera "goes away"); a new client may connect.
+    void closeClient();
+    bool clientConnected() const;
+
+    uint8_t runMode() const;
+    uint64_t framesSent() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kor3d::sim
