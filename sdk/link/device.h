@@ -47,6 +47,7 @@ struct Device {
     std::atomic<uint8_t> addressByte{0};
     std::atomic<uint8_t> runMode{0};
     std::atomic<uint8_t> streamingState{uint8_t(StreamingState::CommandsOnly)};
+    std::atomic<uint64_t> bytesReceived{0};  // everything the receive thread has read, ever
 
     // --- Heartbeat (heartbeat thread and stream thread; plain atomics, a lost update only
     // moves the lost-link event by one heartbeat).

@@ -1,0 +1,67 @@
+// Exported connection and discovery functions: argument checks here, the work in the link.
+#include "KOR3D_SDK.h"
+#include "link/debug_log.h"
+#include "link/device.h"
+#include "link/discovery.h"
+#include "link/transport.h"
+
+using namespace kor3d;
+
+extern "C" {
+
+KOR3D_API uint8_t KOR3D_ConnectByEthernet(const char* ip, uint16_t port, uint8_t* deviceId) {
+    if (ip == nullptr) {
+        debugMessage("The first parameter is not allowed to be set to NULL!\n");
+        if (deviceId != nullptr) *deviceId = kNoDevice;
+        return code(Result::Failed);
+    }
+    if (deviceId == nullptr) {
+        debugMessage("The third parameter is not allowed to be NULL!\n");
+        return code(Result::Failed);
+    }
+    return code(connectDevice(ip, port, deviceId));
+}
+
+KOR3D_API uint8_t KOR3D_DisConnect(uint8_t deviceId) {
+    if (deviceId >= kMaxDevices) {
+        debugMessage("The first parameter exceeds the maximum allowable value!\n");
+        return code(Result::Failed);
+    }
+    return code(disconnectDevice(deviceId));
+}
+
+KOR3D_API uint8_t KOR3D_ScanDeviceList(uint8_t* handles, uint8_t* count) {
+    if (handles == nullptr) {
+        debugMessage("The first parameter is not allowed to be set to NULL!\n");
+        return code(Result::Failed);
+    }
+    if (count == nullptr) {
+        debugMessage("The second parameter is not allowed to be NULL!\n");
+        return code(Result::Failed);
+    }
+    uint8_t n = 0;
+    for (uint8_t i = 0; i < kMaxDevices; ++i)
+        if (slotValue(i) != kNoDevice) handles[n++] = i;
+    for (uint8_t i = n; i < kMaxDevices; ++i) handles[i] = kNoDevice;
+    *count = n;
+    return code(Result::Ok);
+}
+
+KOR3D_API uint8_t KOR3D_ScanDeviceIP(KOR3D_IPText* list, uint8_t* count) {
+    if (list == nullptr) {
+        debugMessage("The first parameter is not allowed to be set to NULL!\n");
+        return code(Result::Failed);
+    }
+    if (count == nullptr) {
+        debugMessage("The second parameter is not allowed to be NULL!\n");
+        return code(Result::Failed);
+    }
+    return code(listenForAnnouncements(list, count));
+}
+
+KOR3D_API uint8_t KOR3D_SetDebugCallBack(KOR3D_DebugCallBack callback, void* user) {
+    setDebugCallback(callback, user);
+    return code(Result::Ok);
+}
+
+}  // extern "C"
