@@ -1,7 +1,10 @@
 // Connects to a camera, prints what the link learned at connect, streams for two seconds and
 // counts the bytes that arrived.
 //
-//   link_demo [HOST [PORT]]      (default 127.0.0.1 12345)
+//   link_demo [HOST [PORT [IDLE_SECONDS]]]      (default 127.0.0.1 12345)
+//
+// With IDLE_SECONDS the link first stays connected in standby that long (heartbeats only), to
+// see what an idle link costs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,13 @@ int main(int argc, char** argv) {
     std::printf("address byte: 0x%02X\n", dev.addressByte.load());
     std::printf("intrinsics: cx=%.3f cy=%.3f fx=%.3f fy=%.3f\n", dev.cx.load(), dev.cy.load(), dev.fx.load(),
                 dev.fy.load());
+
+    if (argc > 3) {
+        const int idle = std::atoi(argv[3]);
+        std::printf("standby for %d s\n", idle);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(idle));
+    }
 
     const uint64_t before = dev.bytesReceived.load();
     KOR3D_SetRunMode(handle, KOR3D_RUN_CONTINUOUS);
