@@ -1,0 +1,98 @@
+// The thin edge every exported command shares: argument checks with their fixed messages, the
+// standby bracket, and running one request through the exchange its op names.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "commands/wire_codec.h"
+#include "link/debug_log.h"
+#include "link/device.h"
+#include "link/exchange.h"
+
+namespace kor3d::cmd {
+
+// The lines an argument check sends to the debug callback. The ordinals are the camera SDK's
+// own and do not always match the argument's position.
+namespace msg {
+inline constexpr const char* kIdAllowable = "The first parameter exceeds the maximum allowable value!\n";
+inline constexpr const char* kIdLimit = "The first parameter exceeds the maximum limit!\n";
+inline constexpr const char* kFirstNull = "The first parameter is not allowed to be NULL!\n";
+inline constexpr const char* kSecondNull = "The second parameter is not allowed to be NULL!\n";
+inline constexpr const char* kThirdNull = "The third parameter is not allowed to be NULL!\n";
+inline constexpr const char* kThreeNull = "The three parameter is not allowed to be NULL!\n";
+inline constexpr const char* kFourthNull = "The fourth parameter is not allowed to be NULL!\n";
+inline constexpr const char* kFifthNull = "The fifth parameter is not allowed to be NULL!\n";
+inline constexpr const char* kSecondBounds = "The second parameter is out of bounds!\n";
+inline constexpr const char* kThirdBounds = "The third parameter is out of bounds!\n";
+inline constexpr const char* kFourthBounds = "The fourth parameter is out of bounds!\n";
+inline constexpr const char* kSecondLimit = "The second parameter exceeds the maximum limit!\n";
+}  // namespace msg
+
+// Checks made in argument order: the first one that fails sends its line and the rest are
+// skipped, so a caller sees exactly one message.
+class ArgCheck {
+public:
+    ArgCheck& require(bool ok, const char* message) {
+        if (!failed_ && !ok) {
+            failed_ = true;
+            debugMessage(message);
+        }
+        return *this;
+    }
+    ArgCheck& device(uint8_t id, const char* message = msg::kIdAllowable) {
+        return require(id < kMaxDevices, message);
+    }
+    ArgCheck& notNull(const void* p, const char* message) { return require(p != nullptr, message); }
+    bool failed() const { return failed_; }
+
+private:
+    bool failed_ = false;
+};
+
+inline uint8_t addressOf(const Device& dev) { return dev.addressByte.load(); }
+
+// Sends the request by the exchange of its op; a reply payload (if any) lands in reply.
+Result transact(Device& dev, const Request& request, ReplyPayload* reply = nullptr);
+
+// Sends the request and turns its reply into *out by rule (a function View -> optional value).
+// *out is written only on success; a reply too short for the rule is refused with 2.
+template <typename Rule, typename Out>
+Result query(Device& dev, const Request& request, Rule&& rule, Out* out) {
+    ReplyPayload reply;
+    const Result r = transact(dev, request, &reply);
+    if (r != Result::Ok) return r;
+    const auto value = rule(View(reply.bytes, reply.size));
+    if (!value) return Result::Failed;
+    *out = *value;
+    return Result::Ok;
+}
+
+// Runs body(Device&) -> Result inside the standby bracket of device id and returns its code.
+template <typename Body>
+uint8_t bracketed(uint8_t id, Body&& body) {
+    Device& dev = device(id);
+    return code(withStandbyBracket(dev, [&] { return body(dev); }));
+}
+
+// Writes the value of a single-field setting, inside the bracket.
+template <typename T>
+uint8_t writeSetting(uint8_t id, const Setting<Fields<T>>& setting, T value) {
+    return bracketed(id, [&](Device& dev) { return transact(dev, setting.encodeWrite(addressOf(dev), value)); });
+}
+
+// Reads the value of a single-field setting (the raw field, no conversion).
+template <typename T>
+Result readValue(Device& dev, const Setting<Fields<T>>& setting, T* out) {
+    return query(dev, setting.encodeRead(addressOf(dev)), [&](View d) { return setting.decodeValue(d); }, out);
+}
+template <typename T>
+uint8_t readSetting(uint8_t id, const Setting<Fields<T>>& setting, T* out) {
+    return bracketed(id, [&](Device& dev) { return readValue(dev, setting, out); });
+}
+
+// The first failure of a sequence whose steps all run (the camera sees every request) but whose
+// caller must not be told "success" when an early step failed.
+inline Result firstFailure(Result a, Result b) { return a != Result::Ok ? a : b; }
+
+}  // namespace kor3d::cmd
