@@ -7,9 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "sim/state.h"
 
 namespace kor3d::sim {
 
@@ -20,6 +23,7 @@ struct Options {
     bool announce = true;           // UDP announcement to 127.0.0.1:announcePort at start
     int announceMs = 0;             // > 0: announce again every announceMs
     uint16_t announcePort = 12345;
+    std::string announceIp;         // address put in the announcement; empty = host
     uint8_t addressByte = 0x01;     // the camera's bus address (answer to 0xBA)
     std::string statePath;          // where profiles persist; empty = in memory
     bool verbose = false;           // log every command to stderr
@@ -72,6 +76,14 @@ public:
 
     uint8_t runMode() const;
     uint64_t framesSent() const;
+
+    // A copy of the camera's state, and a change of it under the state lock (as a command
+    // handler would make it; streaming follows at the next frame).
+    CameraState state() const;
+    void updateState(const std::function<void(CameraState&)>& change);
+    // Lines the camera logged (refused requests, unknown commands, handler reports), oldest
+    // first; the last 1,000 are kept.
+    std::vector<std::string> log() const;
 
 private:
     struct Impl;

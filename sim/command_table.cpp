@@ -30,6 +30,7 @@ struct Table {
     std::mutex mutex;
     std::map<Key, Handler> handlers;  // guarded by mutex
     std::vector<Key> conflicts;       // guarded by mutex
+    std::vector<PowerOnFn> powerOn;   // guarded by mutex
 };
 
 Table& table() {
@@ -91,6 +92,12 @@ CommandRegistration::CommandRegistration(uint8_t code, uint8_t subFunction, Hand
     add(withSub(code, subFunction), handler);
 }
 
+PowerOnRegistration::PowerOnRegistration(PowerOnFn fn) {
+    Table& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (fn != nullptr) t.powerOn.push_back(fn);
+}
+
 namespace command_table {
 
 Handler find(uint8_t code, bool hasSub, uint8_t subFunction) {
@@ -118,6 +125,12 @@ std::vector<std::string> conflicts() {
     std::vector<std::string> out;
     for (Key k : t.conflicts) out.push_back(keyName(k));
     return out;
+}
+
+std::vector<PowerOnFn> powerOnHooks() {
+    Table& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.powerOn;
 }
 
 }  // namespace command_table

@@ -96,6 +96,13 @@ struct CommandRegistration {
     CommandRegistration(uint8_t code, uint8_t subFunction, Handler handler);
 };
 
+// Runs fn on the state of every camera when it is created, after the defaults and Options are
+// applied: the place to load what a camera keeps across power cycles (e.g. saved profiles).
+using PowerOnFn = void (*)(HandlerContext& ctx);
+struct PowerOnRegistration {
+    explicit PowerOnRegistration(PowerOnFn fn);
+};
+
 namespace command_table {
 // The handler for a request, or nullptr when the camera does not know the command.
 Handler find(uint8_t code, bool hasSub, uint8_t subFunction);
@@ -103,6 +110,8 @@ Handler find(uint8_t code, bool hasSub, uint8_t subFunction);
 std::vector<std::string> keys();
 // Keys registered more than once (the later registration is ignored); empty when sound.
 std::vector<std::string> conflicts();
+// The power-on functions, in registration order.
+std::vector<PowerOnFn> powerOnHooks();
 }  // namespace command_table
 
 }  // namespace kor3d::sim

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -72,8 +73,11 @@ struct CameraState {
     std::array<uint8_t, 6> version{23, 6, 12, 1, 3, 2};
     std::string serialNumber = "KOR3D910SIM00001";  // answer to 0xA1 0x02, sent without a zero
 
-    // --- Intrinsics: cx, cy, fx, fy (pixels), K1, K2, P1, P2. Travel as value x 1,000,000.
-    std::array<double, 8> cameraParams{320.0, 240.0, 530.0, 530.0, -0.1842, 0.0625, 0.00037, -0.00021};
+    // --- Intrinsics cx, cy, fx, fy (pixels), K1, K2, P1, P2, kept as they travel: value x
+    // 1,000,000 in a signed 32-bit integer, so a written value reads back bit for bit.
+    std::array<int32_t, 8> cameraParams{320000000, 240000000, 530000000, 530000000,
+                                        -184200,   62500,     370,       -210};
+    double cameraParam(size_t i) const { return cameraParams[i] / 1e6; }
 
     // --- Measurement.
     uint8_t runMode = run_mode::Standby;
