@@ -105,6 +105,10 @@ struct FrameStore {
     // read neighbours from it and write into the live image.
     std::array<uint16_t, kImagePixels> scratch{};
 
+    // The stream thread's packet buffer: each packet is copied here out of the stream ring,
+    // checked, and decoded from here.
+    std::array<uint8_t, kPacketBufferSize> packet{};
+
     const RoiResult& roiRecord(uint8_t group, uint8_t id) const { return roi[size_t(group) * kMaxRois + id]; }
     RoiResult& roiRecord(uint8_t group, uint8_t id) { return roi[size_t(group) * kMaxRois + id]; }
     // List position of a ROI id in the last ROI frame, or -1.

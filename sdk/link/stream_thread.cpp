@@ -1,64 +1,74 @@
-// Stream thread: takes whole device packets out of the stream ring.
+// Stream thread: takes whole device packets out of the stream ring, decodes them into the frame
+// store, post-processes them and announces them through the output callback.
 #include <chrono>
-#include <memory>
 
+#include "link/debug_log.h"
 #include "link/device.h"
+#include "link/frame_decode.h"
+#include "link/frame_store.h"
 #include "link/packet.h"
+#include "link/postprocess.h"
 
 namespace kor3d {
 namespace {
 
-constexpr size_t kPacketBufferSize = 5000000;
+// Long enough to cost nothing, short enough that a stop is seen even if its wake-up was missed.
+constexpr auto kIdleWait = std::chrono::milliseconds(100);
 
-enum class Take { Packet, Nothing, Incomplete };
+ProcessingSettings settingsOf(const Device& dev) {
+    ProcessingSettings s;
+    s.edgeFilterOn = dev.edgeFilterOn.load() != 0;
+    s.edgeThreshold = dev.edgeThreshold.load();
+    s.pointCloudOn = dev.pointCloudOn.load() != 0;
+    s.mirrorMode = dev.mirrorMode.load();
+    s.leaveInvalidOut = invalidPointEnable();
+    s.intrinsics = Intrinsics{dev.cx.load(), dev.cy.load(), dev.fx.load(), dev.fy.load()};
+    return s;
+}
 
-// Finds the next sound packet in the ring and copies it to buf. Garbage before a head is skipped
-// two bytes at a time; a head with an impossible length costs one byte; a packet with bad
-// markers or CRC is dropped whole.
-Take takePacket(ByteRing& ring, uint8_t* buf, size_t cap, size_t* size, size_t* needed) {
-    while (ring.buffered() >= 2) {
-        uint8_t head[6];
-        ring.peek(head, 2);
-        if (head[0] != kHead0 || head[1] != kDeviceHead1) {
-            ring.advance(2);
-            continue;
-        }
-        ring.waitFor(6, std::chrono::milliseconds(100));
-        if (ring.peek(head, 6) < 6) return Take::Nothing;
-        const uint32_t L = readLe32(head + 2);
-        if (L < 6 || size_t(L) + 6 > cap) {
-            ring.advance(1);
-            return Take::Nothing;
-        }
-        const size_t total = size_t(L) + 6;
-        if (ring.buffered() < total) {
-            *needed = total;
-            return Take::Incomplete;
-        }
-        ring.peek(buf, total);
-        ring.advance(total);
-        if (checkDevicePacket(buf, total) != Result::Ok) continue;
-        *size = total;
-        return Take::Packet;
-    }
-    *needed = 2;
-    return Take::Nothing;
+bool streaming(const Device& dev) {
+    return dev.streamingState.load() == uint8_t(StreamingState::Streaming) &&
+           dev.runMode.load() != uint8_t(RunMode::Standby);
 }
 
 }  // namespace
 
 void streamThreadMain(Device& dev) {
-    std::unique_ptr<uint8_t[]> packet(new uint8_t[kPacketBufferSize]);
     ByteRing& ring = *dev.streamRing;
+    FrameStore& store = *dev.frames;
     size_t needed = 2;
     while (!dev.stopStream.load()) {
-        if (!ring.waitFor(needed, std::chrono::milliseconds(100))) continue;
-        size_t size = 0;
-        const Take t = takePacket(ring, packet.get(), kPacketBufferSize, &size, &needed);
-        if (t != Take::Packet) continue;
+        // Sleeps until the receive thread has put enough bytes for the next step (or a stop
+        // interrupts the ring): no polling while the camera is quiet or a frame is arriving.
+        if (!ring.waitFor(needed, kIdleWait)) continue;
+        if (!dev.connected.load()) {
+            ring.waitFor(ring.capacity() + 1, kIdleWait);  // a pause that a stop cuts short
+            continue;
+        }
+        const TakeResult taken = takePacket(ring, store.packet.data(), store.packet.size());
+        if (taken.status != TakeStatus::Packet) {
+            needed = taken.needed;
+            continue;
+        }
         needed = 2;
-        const bool streaming = dev.streamingState.load() == uint8_t(StreamingState::Streaming) && dev.runMode.load() != 0;
-        if (streaming || packet[7] == packet_code::Heartbeat) dev.missCounter = 0;
+
+        const DecodeResult decoded = decodePacket(store.packet.data(), taken.size, store);
+        if (decoded.dropReason != nullptr)
+            debugMessage("Frame 0x%x dropped: %s\n", int(store.packet[7]), decoded.dropReason);
+        if (decoded.kind == PacketKind::None) continue;
+
+        if (!streaming(dev)) {
+            // In standby frames still land in the store but are not announced; only a
+            // heartbeat reply proves the camera alive.
+            if (decoded.kind == PacketKind::Heartbeat) dev.missCounter = 0;
+            continue;
+        }
+        const uint8_t event = processFrame(decoded.kind, store, settingsOf(dev));
+        dev.missCounter = 0;
+        if (event != EVENT_NONE) {
+            dev.lastEvent = event;  // before the call, so the accessors serve it inside the callback
+            dev.raise(event);
+        }
     }
 }
 

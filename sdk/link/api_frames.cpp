@@ -1,0 +1,258 @@
+// Exported output callback, heartbeat switches and the _CB accessors of the last frame.
+//
+// Each accessor checks its arguments in order (the first failing check emits its line and
+// returns 2), then checks that the last event is one it serves, then copies from the frame store.
+#include <cstring>
+#include <initializer_list>
+
+#include "KOR3D_SDK.h"
+#include "link/debug_log.h"
+#include "link/device.h"
+#include "link/frame_store.h"
+#include "link/packet.h"
+
+using namespace kor3d;
+
+namespace {
+
+constexpr uint8_t kFailed = code(Result::Failed);
+constexpr uint8_t kOk = code(Result::Ok);
+
+// The two spellings of a bad handle: the statistics and image accessors use the first, the ROI
+// accessors and the heartbeat switches the second.
+enum class HandleWording { AllowableValue, MaximumLimit };
+
+bool handleOk(uint8_t deviceId, HandleWording wording) {
+    if (deviceId < kMaxDevices) return true;
+    debugMessage(wording == HandleWording::AllowableValue ? "The first parameter exceeds the maximum allowable value!\n"
+                                                          : "The first parameter exceeds the maximum limit!\n");
+    return false;
+}
+
+constexpr const char* kNullMessage[] = {
+    nullptr,
+    nullptr,
+    "The second parameter is not allowed to be NULL!\n",
+    "The third parameter is not allowed to be NULL!\n",
+    "The fourth parameter is not allowed to be NULL!\n",
+};
+
+// Checks pointer arguments from argument position `first` on, in order.
+bool pointersOk(int first, std::initializer_list<const void*> pointers) {
+    int position = first;
+    for (const void* p : pointers) {
+        if (p == nullptr) {
+            debugMessage(kNullMessage[position]);
+            return false;
+        }
+        ++position;
+    }
+    return true;
+}
+
+constexpr uint32_t events(std::initializer_list<uint8_t> list) {
+    uint32_t mask = 0;
+    for (uint8_t e : list) mask |= 1u << e;
+    return mask;
+}
+constexpr uint32_t kDepthStats = events({EVENT_SIMPLE_DEPTH, EVENT_FULL_DEPTH, EVENT_DEPTH_POINT_CLOUD});
+constexpr uint32_t kValidAmplitude = kDepthStats | events({EVENT_AMPLITUDE});
+constexpr uint32_t kDistanceImage = events({EVENT_FULL_DEPTH, EVENT_DEPTH_POINT_CLOUD, EVENT_SOLID_ROI});
+constexpr uint32_t kAmplitudeImage = events({EVENT_AMPLITUDE});
+constexpr uint32_t kPointCloud = events({EVENT_DEPTH_POINT_CLOUD, EVENT_ROI_POINT_CLOUD});
+constexpr uint32_t kRoiStats = events({EVENT_ROI_POINT_CLOUD, EVENT_FULL_ROI, EVENT_SIMPLE_ROI});
+constexpr uint32_t kSolidRois = events({EVENT_DEPTH_POINT_CLOUD, EVENT_SOLID_ROI});
+constexpr uint32_t kRoiPoints = events({EVENT_ROI_POINT_CLOUD});
+constexpr uint32_t kRoiPixels = events({EVENT_ROI_POINT_CLOUD, EVENT_FULL_ROI});
+
+// The frame store when the last event is one of `served`, else null (with the message).
+const FrameStore* storeFor(uint8_t deviceId, uint32_t served) {
+    const Device& dev = device(deviceId);
+    const uint8_t event = dev.lastEvent.load();
+    if (event >= 32 || (served & (1u << event)) == 0 || !dev.frames) {
+        debugMessage("This access does not match the notification event!\n");
+        return nullptr;
+    }
+    return dev.frames.get();
+}
+
+// Statistics accessors: one 16-bit value of the frame statistics.
+uint8_t statistic(uint8_t deviceId, uint16_t* value, uint32_t served, uint16_t FrameStats::*field) {
+    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {value})) return kFailed;
+    const FrameStore* store = storeFor(deviceId, served);
+    if (store == nullptr) return kFailed;
+    *value = store->stats.*field;
+    return kOk;
+}
+
+// ROI accessors: the record of a ROI id that the last ROI frame carried, and its list position.
+const FrameStore* roiFor(uint8_t deviceId, uint8_t roiId, std::initializer_list<const void*> outputs,
+                         uint32_t served, int* position) {
+    if (!handleOk(deviceId, HandleWording::MaximumLimit)) return nullptr;
+    if (roiId >= kMaxRois) {
+        debugMessage("The second parameter exceeds the maximum limit!\n");
+        return nullptr;
+    }
+    if (!pointersOk(3, outputs)) return nullptr;
+    const FrameStore* store = storeFor(deviceId, served);
+    if (store == nullptr) return nullptr;
+    *position = store->roiPosition(roiId);
+    if (*position < 0) {
+        debugMessage("The ROI has no data,Please check the ROI ID!\n");
+        return nullptr;
+    }
+    return store;
+}
+
+uint8_t roiStatistic(uint8_t deviceId, uint8_t roiId, uint16_t* value, uint16_t RoiResult::*field) {
+    int position = 0;
+    const FrameStore* store = roiFor(deviceId, roiId, {value}, kRoiStats, &position);
+    if (store == nullptr) return kFailed;
+    *value = store->roiRecord(store->roiList.group, roiId).*field;
+    return kOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+KOR3D_API uint8_t KOR3D_SetOutputCallBack(KOR3D_OutputCallBack callback, uint8_t deviceId, void* user) {
+    if (!handleOk(deviceId, HandleWording::AllowableValue)) return kFailed;
+    device(deviceId).setOutputCallback(callback, user);
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_StopHeartbeat(uint8_t deviceId) {
+    if (!handleOk(deviceId, HandleWording::MaximumLimit)) return kFailed;
+    device(deviceId).heartbeatEnabled = 0;
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_RecoverHeartbeat(uint8_t deviceId) {
+    if (!handleOk(deviceId, HandleWording::MaximumLimit)) return kFailed;
+    device(deviceId).heartbeatEnabled = 1;
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetAverageDistance_CB(uint8_t deviceId, uint16_t* value) {
+    return statistic(deviceId, value, kDepthStats, &FrameStats::averageDistance);
+}
+KOR3D_API uint8_t KOR3D_GetMaxDistance_CB(uint8_t deviceId, uint16_t* value) {
+    return statistic(deviceId, value, kDepthStats, &FrameStats::maxDistance);
+}
+KOR3D_API uint8_t KOR3D_GetMinDistance_CB(uint8_t deviceId, uint16_t* value) {
+    return statistic(deviceId, value, kDepthStats, &FrameStats::minDistance);
+}
+KOR3D_API uint8_t KOR3D_GetValidAverAmplitude_CB(uint8_t deviceId, uint16_t* value) {
+    return statistic(deviceId, value, kValidAmplitude, &FrameStats::validAverAmplitude);
+}
+KOR3D_API uint8_t KOR3D_GetAllAverAmplitude_CB(uint8_t deviceId, uint16_t* value) {
+    return statistic(deviceId, value, kDepthStats, &FrameStats::allAverAmplitude);
+}
+KOR3D_API uint8_t KOR3D_GetMaxAmplitudeData_CB(uint8_t deviceId, uint16_t* value) {
+    return statistic(deviceId, value, kAmplitudeImage, &FrameStats::maxAmplitude);
+}
+KOR3D_API uint8_t KOR3D_GetMinAmplitudeData_CB(uint8_t deviceId, uint16_t* value) {
+    return statistic(deviceId, value, kAmplitudeImage, &FrameStats::minAmplitude);
+}
+
+KOR3D_API uint8_t KOR3D_GetDistanceData_CB(uint8_t deviceId, uint16_t* data) {
+    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {data})) return kFailed;
+    const FrameStore* store = storeFor(deviceId, kDistanceImage);
+    if (store == nullptr) return kFailed;
+    std::memcpy(data, store->distance.data(), sizeof store->distance);
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetAmplitudeData_CB(uint8_t deviceId, uint16_t* data) {
+    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {data})) return kFailed;
+    const FrameStore* store = storeFor(deviceId, kAmplitudeImage);
+    if (store == nullptr) return kFailed;
+    std::memcpy(data, store->amplitude.data(), sizeof store->amplitude);
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetGrayscaleData_CB(uint8_t deviceId, uint8_t* data) {
+    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {data})) return kFailed;
+    const FrameStore* store = storeFor(deviceId, kAmplitudeImage);
+    if (store == nullptr) return kFailed;
+    std::memcpy(data, store->grayscale.data(), sizeof store->grayscale);
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetPointCloudData_CB(uint8_t deviceId, KOR3D_Point3D* points, uint32_t* count) {
+    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {points, count})) return kFailed;
+    const FrameStore* store = storeFor(deviceId, kPointCloud);
+    if (store == nullptr) return kFailed;
+    *count = store->pointCount;
+    if (store->pointCount > 0) std::memcpy(points, store->points.data(), store->pointCount * sizeof(KOR3D_Point3D));
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetOutRoiParam_CB(uint8_t deviceId, uint8_t* group, uint8_t* count, uint8_t* ids) {
+    if (!handleOk(deviceId, HandleWording::MaximumLimit) || !pointersOk(2, {group, count, ids})) return kFailed;
+    const FrameStore* store = storeFor(deviceId, kRoiStats);
+    if (store == nullptr) return kFailed;
+    *group = store->roiList.group;
+    *count = store->roiList.count;
+    std::memcpy(ids, store->roiList.ids.data(), store->roiList.count);
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetOutSolidRoiParam_CB(uint8_t deviceId, KOR3D_SolidRoiParam* records) {
+    if (!handleOk(deviceId, HandleWording::MaximumLimit) || !pointersOk(2, {records})) return kFailed;
+    const FrameStore* store = storeFor(deviceId, kSolidRois);
+    if (store == nullptr) return kFailed;
+    for (size_t id = 0; id < kMaxRois; ++id) {
+        const SolidRoiResult& solid = store->solid[id];
+        KOR3D_SolidRoiParam record;
+        record.group = store->solidList.group;
+        record.count = store->solidList.count;
+        record.pixelCount = solid.pixelCount;
+        for (size_t v = 0; v < 10; ++v) record.values[v] = solid.values[v + 1];  // the first is not exported
+        std::memcpy(&records[id], &record, sizeof record);
+    }
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetOutRoiPointCloudData_CB(uint8_t deviceId, uint8_t roiId, KOR3D_Point3D* points,
+                                                   uint32_t* count) {
+    int position = 0;
+    const FrameStore* store = roiFor(deviceId, roiId, {points, count}, kRoiPoints, &position);
+    if (store == nullptr) return kFailed;
+    const uint32_t n = store->roiPointCount[size_t(position)];
+    *count = n;
+    if (n > 0)
+        std::memcpy(points, store->points.data() + store->roiPointOffset[size_t(position)], n * sizeof(KOR3D_Point3D));
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetOutRoiDistanceData_CB(uint8_t deviceId, uint8_t roiId, uint16_t* pixels, uint16_t* rect) {
+    int position = 0;
+    const FrameStore* store = roiFor(deviceId, roiId, {pixels, rect}, kRoiPixels, &position);
+    if (store == nullptr) return kFailed;
+    const RoiResult& rec = store->roiRecord(store->roiList.group, roiId);
+    const uint32_t n = store->roiList.pixelCount[size_t(position)];
+    if (n > 0) std::memcpy(pixels, store->roiPixels[size_t(position)].data(), n * sizeof(uint16_t));
+    const uint16_t r[4] = {rec.left, rec.top, rec.right, rec.bottom};
+    std::memcpy(rect, r, sizeof r);
+    return kOk;
+}
+
+KOR3D_API uint8_t KOR3D_GetOutRoiAverageDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+    return roiStatistic(deviceId, roiId, value, &RoiResult::averageDistance);
+}
+KOR3D_API uint8_t KOR3D_GetOutRoiMaxDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+    return roiStatistic(deviceId, roiId, value, &RoiResult::maxDistance);
+}
+KOR3D_API uint8_t KOR3D_GetOutRoiMinDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+    return roiStatistic(deviceId, roiId, value, &RoiResult::minDistance);
+}
+KOR3D_API uint8_t KOR3D_GetOutRoiAllAverAmplitude_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+    return roiStatistic(deviceId, roiId, value, &RoiResult::allAverAmplitude);
+}
+KOR3D_API uint8_t KOR3D_GetOutRoiValidAverAmplitude_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+    return roiStatistic(deviceId, roiId, value, &RoiResult::validAverAmplitude);
+}
+
+}  // extern "C"

@@ -1,0 +1,312 @@
+#include "link/postprocess.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace kor3d {
+namespace {
+
+std::atomic<bool> g_leaveInvalidOut{true};
+
+// d / 1000 for every 16-bit distance, so that z is the exact quotient without a division per
+// pixel (multiplying by 0.001 differs in the last bit for about one value in seven).
+const double* metresTable() {
+    static const auto table = [] {
+        std::array<double, 65536> t{};
+        for (size_t d = 0; d < t.size(); ++d) t[d] = double(d) / 1000.0;
+        return t;
+    }();
+    return table.data();
+}
+
+// Signs the mirror mode gives x and y.
+void mirrorSigns(uint8_t mirror, double& sx, double& sy) {
+    sx = (mirror == 1 || mirror == 3) ? -1.0 : 1.0;
+    sy = (mirror == 2 || mirror == 3) ? -1.0 : 1.0;
+}
+
+// Per-column and per-row factors: x = colFactor[c] * z, y = rowFactor[r] * z, mirror included.
+struct Factors {
+    std::array<double, kImageWidth> col;
+    std::array<double, kImageHeight> row;
+};
+void makeFactors(Factors& f, int w, int h, int left, int top, const Intrinsics& in, uint8_t mirror) {
+    double sx, sy;
+    mirrorSigns(mirror, sx, sy);
+    for (int c = 0; c < w; ++c) f.col[size_t(c)] = sx * ((double(left + c) - in.cx) / in.fx);
+    for (int r = 0; r < h; ++r) f.row[size_t(r)] = sy * ((in.cy - double(top + r)) / in.fy);
+}
+
+inline uint16_t invalidKey(uint16_t v) { return uint16_t(v - 1); }  // >= 65,299 iff 0 or >= 65,300
+constexpr uint16_t kInvalidKeyMin = kInvalidDistance - 1;
+
+inline int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
+
+}  // namespace
+
+void setInvalidPointEnable(bool leaveOut) { g_leaveInvalidOut.store(leaveOut); }
+bool invalidPointEnable() { return g_leaveInvalidOut.load(); }
+
+void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t threshold) {
+    if (w < 5 || h < 5) return;
+    std::memcpy(scratch, image, size_t(w) * size_t(h) * sizeof(uint16_t));
+    for (int r = 2; r < h - 2; ++r) {
+        const uint16_t* uu = scratch + size_t(r - 2) * size_t(w);
+        const uint16_t* u = uu + w;
+        const uint16_t* m = u + w;
+        const uint16_t* d = m + w;
+        const uint16_t* dd = d + w;
+        uint16_t* out = image + size_t(r) * size_t(w);
+        for (int c = 2; c < w - 2; ++c) {
+            uint16_t key = std::max(invalidKey(u[c - 1]), invalidKey(u[c]));
+            key = std::max(key, invalidKey(u[c + 1]));
+            key = std::max(key, invalidKey(m[c - 1]));
+            key = std::max(key, invalidKey(m[c]));
+            key = std::max(key, invalidKey(m[c + 1]));
+            key = std::max(key, invalidKey(d[c - 1]));
+            key = std::max(key, invalidKey(d[c]));
+            key = std::max(key, invalidKey(d[c + 1]));
+            key = std::max(key, invalidKey(m[c - 2]));
+            key = std::max(key, invalidKey(m[c + 2]));
+            key = std::max(key, invalidKey(uu[c]));
+            key = std::max(key, invalidKey(dd[c]));
+            const int32_t gx = (int32_t(u[c + 1]) + m[c + 1] + d[c + 1]) - (int32_t(u[c - 1]) + m[c - 1] + d[c - 1]);
+            const int32_t gy = (int32_t(u[c - 1]) + u[c] + u[c + 1]) - (int32_t(d[c - 1]) + d[c] + d[c + 1]);
+            const uint32_t g = uint32_t(iabs(gx) + iabs(gy));
+            const bool kill = (key >= kInvalidKeyMin) | (g >= threshold);
+            out[c] = kill ? kInvalidDistance : m[c];
+        }
+    }
+}
+
+void edgeFilterBlock(uint16_t* block, int w, int h, uint16_t* scratch, uint32_t threshold) {
+    if (w < 5 || h < 5) return;
+    std::memcpy(scratch, block, size_t(w) * size_t(h) * sizeof(uint16_t));
+    for (int r = 2; r < h - 2; ++r) {
+        const uint16_t* uu = scratch + size_t(r - 2) * size_t(w);
+        const uint16_t* u = uu + w;
+        const uint16_t* m = u + w;
+        const uint16_t* d = m + w;
+        const uint16_t* dd = d + w;
+        uint16_t* out = block + size_t(r) * size_t(w);
+        for (int c = 2; c < w - 2; ++c) {
+            uint16_t top = std::max(u[c - 1], u[c]);
+            top = std::max(top, u[c + 1]);
+            top = std::max(top, m[c - 1]);
+            top = std::max(top, m[c]);
+            top = std::max(top, m[c + 1]);
+            top = std::max(top, d[c - 1]);
+            top = std::max(top, d[c]);
+            top = std::max(top, d[c + 1]);
+            top = std::max(top, m[c - 2]);
+            top = std::max(top, m[c + 2]);
+            top = std::max(top, uu[c]);
+            top = std::max(top, dd[c]);
+            const int32_t gx = (int32_t(u[c + 1]) + 2 * m[c + 1] + d[c + 1]) - (int32_t(u[c - 1]) + 2 * m[c - 1] + d[c - 1]);
+            const int32_t gy = (int32_t(u[c - 1]) + 2 * u[c] + u[c + 1]) - (int32_t(d[c - 1]) + 2 * d[c] + d[c + 1]);
+            const int32_t ax = iabs(gx), ay = iabs(gy);
+            const bool across = ax > ay;  // the edge runs vertically: repair from left and right
+            const int32_t a = across ? (int32_t(m[c - 2]) + m[c - 1]) / 2 : (int32_t(uu[c]) + u[c]) / 2;
+            const int32_t b = across ? (int32_t(m[c + 2]) + m[c + 1]) / 2 : (int32_t(dd[c]) + d[c]) / 2;
+            const int32_t p = m[c];
+            // (a + b) / 2 > p, exactly: compare the sum with 2p.
+            const int32_t repaired = (a + b > 2 * p) ? std::min(a, b) : std::max(a, b);
+            const int32_t kept = uint32_t(ax + ay) >= threshold ? repaired : p;
+            out[c] = top >= kInvalidDistance ? kInvalidDistance : uint16_t(kept);
+        }
+    }
+}
+
+uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& in, uint8_t mirror,
+                         bool leaveInvalidOut, KOR3D_Point3D* out) {
+    if (w <= 0 || h <= 0 || w > kImageWidth || h > kImageHeight) return 0;
+    Factors f;
+    makeFactors(f, w, h, 0, 0, in, mirror);
+    const double* metres = metresTable();
+    uint32_t n = 0;
+    if (leaveInvalidOut) {
+        for (int r = 0; r < h; ++r) {
+            const uint16_t* row = image + size_t(r) * size_t(w);
+            const double fy = f.row[size_t(r)];
+            // Every pixel writes a point at position n; only a valid one moves n on, so an
+            // invalid pixel's point is overwritten by the next.
+            for (int c = 0; c < w; ++c) {
+                const uint16_t d = row[c];
+                const double z = metres[d];
+                KOR3D_Point3D& p = out[n];
+                p.x = f.col[size_t(c)] * z;
+                p.y = fy * z;
+                p.z = z;
+                n += invalidKey(d) < kInvalidKeyMin;
+            }
+        }
+        return n;
+    }
+    double lastX = 0.0, lastY = 0.0;
+    for (int r = 0; r < h; ++r) {
+        const uint16_t* row = image + size_t(r) * size_t(w);
+        const double fy = f.row[size_t(r)];
+        for (int c = 0; c < w; ++c) {
+            const uint16_t d = row[c];
+            const bool valid = invalidKey(d) < kInvalidKeyMin;
+            const double z = valid ? metres[d] : 0.0;
+            lastX = valid ? f.col[size_t(c)] * z : lastX;
+            lastY = valid ? fy * z : lastY;
+            KOR3D_Point3D& p = out[n++];
+            p.x = lastX;
+            p.y = lastY;
+            p.z = z;
+        }
+    }
+    return n;
+}
+
+uint32_t pointCloudBlock(const uint16_t* block, int w, int h, int left, int top, uint16_t maxDistance,
+                         const Intrinsics& in, uint8_t mirror, KOR3D_Point3D* out, uint32_t capacity) {
+    if (w <= 0 || h <= 0 || w > kImageWidth || h > kImageHeight) return 0;
+    Factors f;
+    makeFactors(f, w, h, left, top, in, mirror);
+    const double* metres = metresTable();
+    uint32_t n = 0;
+    for (int r = 0; r < h; ++r) {
+        const uint16_t* row = block + size_t(r) * size_t(w);
+        const double fy = f.row[size_t(r)];
+        if (capacity - n >= uint32_t(w)) {
+            for (int c = 0; c < w; ++c) {
+                const uint16_t d = row[c];
+                const double z = metres[d];
+                KOR3D_Point3D& p = out[n];
+                p.x = f.col[size_t(c)] * z;
+                p.y = fy * z;
+                p.z = z;
+                n += (d != 0) & (d <= maxDistance);
+            }
+            continue;
+        }
+        // Near the end of the caller's room: write only what fits.
+        for (int c = 0; c < w && n < capacity; ++c) {
+            const uint16_t d = row[c];
+            if (d == 0 || d > maxDistance) continue;
+            const double z = metres[d];
+            out[n++] = KOR3D_Point3D{f.col[size_t(c)] * z, fy * z, z};
+        }
+    }
+    return n;
+}
+
+void grayscaleImage(const uint16_t* amplitude, size_t n, uint8_t* out) {
+    if (n == 0) return;
+    // Minimum, and the ten largest values counting repeats (descending, initially zeros). Blocks
+    // whose maximum cannot enter the list are passed over without touching it.
+    uint16_t low = 0xFFFF;
+    std::array<uint16_t, 10> top{};
+    constexpr size_t kBlock = 64;
+    for (size_t i = 0; i < n; i += kBlock) {
+        const size_t end = std::min(n, i + kBlock);
+        uint16_t blockMin = 0xFFFF, blockMax = 0;
+        for (size_t k = i; k < end; ++k) {
+            blockMin = std::min(blockMin, amplitude[k]);
+            blockMax = std::max(blockMax, amplitude[k]);
+        }
+        low = std::min(low, blockMin);
+        if (blockMax <= top[9]) continue;
+        for (size_t k = i; k < end; ++k) {
+            const uint16_t a = amplitude[k];
+            if (a <= top[9]) continue;
+            size_t pos = 0;
+            while (top[pos] >= a) ++pos;
+            for (size_t j = top.size() - 1; j > pos; --j) top[j] = top[j - 1];
+            top[pos] = a;
+        }
+    }
+    const uint16_t tenth = top[9];
+    if (tenth <= low) {
+        // Uniform image (or fewer than ten pixels above zero): the formula would divide by zero.
+        // Everything up to t maps to 0, like the darkest pixel of any other image.
+        for (size_t i = 0; i < n; ++i) out[i] = amplitude[i] > tenth ? 255 : 0;
+        return;
+    }
+    // Table of (a - m) * 255 / (t - m) for m <= a <= t, built by stepping the quotient, and 255
+    // above t; then one look-up per pixel.
+    std::array<uint8_t, 65536> table;
+    const uint32_t span = uint32_t(tenth - low);
+    uint32_t q = 0, rem = 0;
+    for (uint32_t a = low; a <= tenth; ++a) {
+        table[a] = uint8_t(q);
+        rem += 255;
+        while (rem >= span) {
+            rem -= span;
+            ++q;
+        }
+    }
+    std::memset(table.data() + tenth + 1, 255, table.size() - tenth - 1);
+    for (size_t i = 0; i < n; ++i) out[i] = table[amplitude[i]];
+}
+
+void filterRois(FrameStore& store, uint32_t threshold) {
+    const RoiList& list = store.roiList;
+    for (uint8_t k = 0; k < list.count; ++k) {
+        const RoiResult& rec = store.roiRecord(list.group, list.ids[k]);
+        edgeFilterBlock(store.roiPixels[k].data(), rec.right - rec.left + 1, rec.bottom - rec.top + 1,
+                        store.scratch.data(), threshold);
+    }
+}
+
+void storeImagePointCloud(FrameStore& store, const ProcessingSettings& s) {
+    store.pointCount = pointCloudImage(store.distance.data(), kImageWidth, kImageHeight, s.intrinsics,
+                                       s.mirrorMode, s.leaveInvalidOut, store.points.data());
+}
+
+void storeRoiPointCloud(FrameStore& store, const ProcessingSettings& s) {
+    const RoiList& list = store.roiList;
+    uint32_t total = 0;
+    store.roiPointOffset.fill(0);
+    store.roiPointCount.fill(0);
+    for (uint8_t k = 0; k < list.count; ++k) {
+        const RoiResult& rec = store.roiRecord(list.group, list.ids[k]);
+        const uint32_t n = pointCloudBlock(store.roiPixels[k].data(), rec.right - rec.left + 1,
+                                           rec.bottom - rec.top + 1, rec.left, rec.top, rec.maxDistance,
+                                           s.intrinsics, s.mirrorMode, store.points.data() + total,
+                                           uint32_t(kImagePixels) - total);
+        store.roiPointOffset[k] = total;
+        store.roiPointCount[k] = n;
+        total += n;
+    }
+    store.pointCount = total;
+}
+
+uint8_t processFrame(PacketKind kind, FrameStore& store, const ProcessingSettings& s) {
+    switch (kind) {
+    case PacketKind::SimpleDepth:
+        return EVENT_SIMPLE_DEPTH;
+    case PacketKind::FullDepth:
+    case PacketKind::SolidRoi:
+        if (s.edgeFilterOn)
+            edgeFilterImage(store.distance.data(), kImageWidth, kImageHeight, store.scratch.data(), s.edgeThreshold);
+        if (s.pointCloudOn) {
+            storeImagePointCloud(store, s);
+            return EVENT_DEPTH_POINT_CLOUD;
+        }
+        return kind == PacketKind::FullDepth ? EVENT_FULL_DEPTH : EVENT_SOLID_ROI;
+    case PacketKind::Amplitude:
+        grayscaleImage(store.amplitude.data(), kImagePixels, store.grayscale.data());
+        return EVENT_AMPLITUDE;
+    case PacketKind::FullRoi:
+        if (s.edgeFilterOn) filterRois(store, s.edgeThreshold);
+        if (s.pointCloudOn) {
+            storeRoiPointCloud(store, s);
+            return EVENT_ROI_POINT_CLOUD;
+        }
+        return EVENT_FULL_ROI;
+    case PacketKind::SimpleRoi:
+        return EVENT_SIMPLE_ROI;
+    case PacketKind::Heartbeat:
+    case PacketKind::None:
+        break;
+    }
+    return EVENT_NONE;
+}
+
+}  // namespace kor3d
