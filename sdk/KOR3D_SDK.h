@@ -163,7 +163,179 @@ KOR3D_API uint8_t KOR3D_GetWatchDogEnable(uint8_t deviceId, uint8_t* enable);
 KOR3D_API uint8_t KOR3D_SoftwareReset(uint8_t deviceId);
 
 /* ---- ROI, filter, calibration, network, I/O, profile and firmware commands ------------------- */
-/* (declared below by family) */
+/* Every command below that talks to the camera pauses a continuously measuring camera around
+ * itself (standby and 400 ms, the command, continuous and 200 ms): about 600 ms more per call
+ * while streaming. Bad arguments return KOR3D_FAILED with a line on the debug callback and send
+ * nothing. */
+
+enum KOR3D_MeasureMode { KOR3D_MEASURE_COMMON = 1, KOR3D_MEASURE_SHORT_RANGE = 2, KOR3D_MEASURE_DUAL_FREQUENCY = 3,
+                         KOR3D_MEASURE_LONG_RANGE = 4 };
+enum KOR3D_FlipMirror { KOR3D_FLIP_NONE = 1, KOR3D_FLIP_HORIZONTAL = 2, KOR3D_FLIP_VERTICAL = 3, KOR3D_FLIP_ROTATION = 4 };
+enum KOR3D_SmoothFilter { KOR3D_SMOOTH_NONE = 0, KOR3D_SMOOTH_SLIDING_AVERAGE = 1, KOR3D_SMOOTH_GAUSSIAN = 2 };
+/* Index of each value in the eight camera parameters (KOR3D_SetCameraParam / KOR3D_GetCameraParam). */
+enum KOR3D_CameraParamIndex { KOR3D_PARAM_CX = 0, KOR3D_PARAM_CY = 1, KOR3D_PARAM_FX = 2, KOR3D_PARAM_FY = 3,
+                              KOR3D_PARAM_K1 = 4, KOR3D_PARAM_K2 = 5, KOR3D_PARAM_P1 = 6, KOR3D_PARAM_P2 = 7 };
+/* Digital ports as the camera numbers them, their functions and polarity. */
+enum KOR3D_Port { KOR3D_PORT_IN1 = 1, KOR3D_PORT_IN2 = 2, KOR3D_PORT_IN3 = 3,
+                  KOR3D_PORT_OUT1 = 10, KOR3D_PORT_OUT2 = 11, KOR3D_PORT_OUT3 = 12 };
+enum KOR3D_OutputFunction { KOR3D_OUT_OFF = 0, KOR3D_OUT_THRESHOLD0_ALARM = 1, KOR3D_OUT_THRESHOLD1_ALARM = 2,
+                            KOR3D_OUT_THRESHOLD2_ALARM = 3 };
+enum KOR3D_Polarity { KOR3D_POLARITY_LOW = 0, KOR3D_POLARITY_HIGH = 1 };
+/* Format byte of a firmware package (KOR3D_SetFirmwareInfo passes it unchecked). */
+enum KOR3D_FirmwareFormat { KOR3D_FW_FIRMWARE = 0xAA, KOR3D_FW_DRIVER = 0xAB, KOR3D_FW_SCRIPT = 0xAD,
+                            KOR3D_FW_DRIVER2 = 0xAE };
+
+#define KOR3D_CAMERA_PARAM_COUNT 8
+#define KOR3D_NONLINEAR_TABLE_SIZE 60
+#define KOR3D_MISC_WRITE_COUNT 17 /* values of KOR3D_SetMiscParam */
+#define KOR3D_MISC_READ_COUNT 5   /* values of KOR3D_GetMiscParam */
+#define KOR3D_FW_FRAME_MAX 247    /* data bytes one firmware frame can carry */
+
+#pragma pack(push, 1)
+
+/* One ROI as the camera keeps it (KOR3D_GetROIConfById). 10 bytes, no padding. */
+typedef struct KOR3D_RoiConf {
+    uint16_t left;    /* image pixels, edges inclusive */
+    uint16_t top;
+    uint16_t right;
+    uint16_t bottom;
+    uint8_t first;    /* first byte of the camera's record, passed on unchanged */
+    uint8_t enabled;  /* 1 enabled, 0 disabled */
+} KOR3D_RoiConf;
+
+/* One solid ROI (KOR3D_GetSolidROIConfById). 18 bytes, no padding. */
+typedef struct KOR3D_SolidRoiConf {
+    uint8_t first;    /* first byte of the camera's record, passed on unchanged */
+    uint8_t enabled;  /* 1 enabled, 0 disabled */
+    uint16_t left;    /* image pixels, edges inclusive */
+    uint16_t top;
+    uint16_t right;
+    uint16_t bottom;
+    uint16_t referenceDistance; /* mm */
+    uint16_t rangeMax;          /* mm */
+    uint16_t rangeMin;          /* mm */
+    uint16_t alarmThreshold;    /* mm */
+} KOR3D_SolidRoiConf;
+
+/* The eight camera parameters. 64 bytes, the same layout as the double[8] that
+ * KOR3D_SetCameraParam and KOR3D_GetCameraParam take (index order of KOR3D_CameraParamIndex). */
+typedef struct KOR3D_CameraParams {
+    double cx, cy; /* optical centre, pixels */
+    double fx, fy; /* focal lengths, pixels */
+    double k1, k2; /* radial distortion */
+    double p1, p2; /* tangential distortion */
+} KOR3D_CameraParams;
+
+/* One digital port's configuration, as KOR3D_SetComInConf / KOR3D_SetComOutConf take it and the
+ * Get functions return it. 3 bytes. */
+typedef struct KOR3D_PortConf {
+    uint8_t port;     /* KOR3D_Port */
+    uint8_t function; /* inputs 0..2; outputs KOR3D_OutputFunction */
+    uint8_t polarity; /* KOR3D_Polarity */
+} KOR3D_PortConf;
+
+/* The camera's Ethernet configuration, as KOR3D_ConfigEthernet takes it. 14 bytes. */
+typedef struct KOR3D_EthernetConf {
+    uint8_t address[4]; /* first octet of the dotted form first */
+    uint8_t mask[4];
+    uint8_t gateway[4];
+    uint16_t port;      /* TCP port */
+} KOR3D_EthernetConf;
+
+#pragma pack(pop)
+
+/* ROIs: ids 0..7 of the current group. Writes pass the id to the camera unchecked. */
+KOR3D_API uint8_t KOR3D_SetROIGroup(uint8_t deviceId, uint8_t group);
+KOR3D_API uint8_t KOR3D_GetROIGroup(uint8_t deviceId, uint8_t* group);
+KOR3D_API uint8_t KOR3D_SetROIRegion(uint8_t deviceId, uint8_t roiId, uint16_t left, uint16_t top, uint16_t right,
+                                     uint16_t bottom);
+KOR3D_API uint8_t KOR3D_SetROIEnable(uint8_t deviceId, uint8_t roiId, uint8_t enable);
+KOR3D_API uint8_t KOR3D_GetROIEnable(uint8_t deviceId, uint8_t roiId, uint8_t* enable);
+KOR3D_API uint8_t KOR3D_SetSolidROIEnable(uint8_t deviceId, uint8_t roiId, uint8_t enable);
+/* type 0..1 */
+KOR3D_API uint8_t KOR3D_SetROIAlarmType(uint8_t deviceId, uint8_t roiId, uint8_t threshold, uint8_t type);
+/* type 1..7 */
+KOR3D_API uint8_t KOR3D_SetROIReferenceType(uint8_t deviceId, uint8_t roiId, uint8_t threshold, uint8_t type);
+KOR3D_API uint8_t KOR3D_SetROIThresholdEnable(uint8_t deviceId, uint8_t roiId, uint8_t threshold, uint8_t enable);
+KOR3D_API uint8_t KOR3D_SetROIThresholdConf(uint8_t deviceId, uint8_t roiId, uint8_t threshold, uint32_t first,
+                                            uint32_t second, uint8_t flag);
+KOR3D_API uint8_t KOR3D_SetRoiReferenceRange(uint8_t deviceId, uint8_t roiId, uint16_t referenceMm);
+KOR3D_API uint8_t KOR3D_SetRoiLimitRange(uint8_t deviceId, uint8_t roiId, uint16_t maxMm, uint16_t minMm);
+KOR3D_API uint8_t KOR3D_SetRoiAlarmThresholde(uint8_t deviceId, uint8_t roiId, uint16_t thresholdMm);
+/* count: number of ROIs; second and third: the camera's two further values, as received. */
+KOR3D_API uint8_t KOR3D_GetNumberOfROI(uint8_t deviceId, uint8_t* count, uint8_t* second, uint8_t* third);
+KOR3D_API uint8_t KOR3D_GetROIConfById(uint8_t deviceId, uint8_t roiId, KOR3D_RoiConf* conf);
+KOR3D_API uint8_t KOR3D_GetSolidROIConfById(uint8_t deviceId, uint8_t roiId, KOR3D_SolidRoiConf* conf);
+
+/* Filters. type: KOR3D_SmoothFilter; argument: the filter's frame count (0..10 in the viewer). */
+KOR3D_API uint8_t KOR3D_SetSmoothFilter(uint8_t deviceId, uint8_t type, uint32_t argument);
+KOR3D_API uint8_t KOR3D_GetSmoothFilter(uint8_t deviceId, uint8_t* type, uint32_t* argument);
+/* k travels in thousandths (truncated); frames: frame count of the threshold check. */
+KOR3D_API uint8_t KOR3D_SetSimpleKalmanFilter(uint8_t deviceId, uint8_t enable, double k, uint32_t frames,
+                                              uint32_t noiseThreshold);
+KOR3D_API uint8_t KOR3D_GetSimpleKalmanFilter(uint8_t deviceId, uint8_t* enable, double* k, uint32_t* frames,
+                                              uint32_t* noiseThreshold);
+/* Held by the library (per device, reset to on / 300 at every connect); disabling keeps the
+ * threshold. */
+KOR3D_API uint8_t KOR3D_SetEdgeFilter(uint8_t deviceId, uint8_t enable, uint32_t threshold);
+KOR3D_API uint8_t KOR3D_GetEdgeFilter(uint8_t deviceId, uint8_t* enable, uint32_t* threshold);
+/* Library-wide: 1 (default) leaves invalid pixels out of point clouds, 0 emits them at depth 0. */
+KOR3D_API uint8_t KOR3D_SetInvalidPointEnable(uint8_t deviceId, uint8_t enable);
+
+/* Calibration and compensation. */
+KOR3D_API uint8_t KOR3D_SetOffset(uint8_t deviceId, int16_t offsetMm);
+KOR3D_API uint8_t KOR3D_GetOffset(uint8_t deviceId, int16_t* offsetMm);
+KOR3D_API uint8_t KOR3D_SetOpticalEnable(uint8_t deviceId, uint8_t enable);
+KOR3D_API uint8_t KOR3D_GetOpticalEnable(uint8_t deviceId, uint8_t* enable);
+KOR3D_API uint8_t KOR3D_SetLensEnable(uint8_t deviceId, uint8_t enable);
+KOR3D_API uint8_t KOR3D_GetLensEnable(uint8_t deviceId, uint8_t* enable);
+/* params: KOR3D_CAMERA_PARAM_COUNT values (or a KOR3D_CameraParams), travelling in millionths
+ * (truncated); a value whose millionths do not fit 32 bits is refused. */
+KOR3D_API uint8_t KOR3D_SetCameraParam(uint8_t deviceId, const double* params);
+KOR3D_API uint8_t KOR3D_GetCameraParam(uint8_t deviceId, double* params);
+KOR3D_API uint8_t KOR3D_SetTemperEnable(uint8_t deviceId, uint8_t enable);
+KOR3D_API uint8_t KOR3D_GetTemperEnable(uint8_t deviceId, uint8_t* enable);
+KOR3D_API uint8_t KOR3D_SetNonlinerEnable(uint8_t deviceId, uint8_t enable);
+KOR3D_API uint8_t KOR3D_GetNonlinerEnable(uint8_t deviceId, uint8_t* enable);
+/* table: KOR3D_NONLINEAR_TABLE_SIZE entries. */
+KOR3D_API uint8_t KOR3D_GetNonLinearDiffTable(uint8_t deviceId, int64_t* table);
+KOR3D_API uint8_t KOR3D_SetStartPhaseConf(uint8_t deviceId, uint16_t firstPhase, uint8_t enable);
+KOR3D_API uint8_t KOR3D_GetStartPhaseConf(uint8_t deviceId, uint16_t* firstPhase, uint8_t* enable);
+/* values: KOR3D_MISC_WRITE_COUNT values (0 modulation frequency, 1 temperature coefficient F1,
+ * 2 temperature reference point, 7 minimum amplitude, 12 temperature coefficient F2, ...). */
+KOR3D_API uint8_t KOR3D_SetMiscParam(uint8_t deviceId, const double* values);
+/* reserved: any non-null pointer (unused); values receives KOR3D_MISC_READ_COUNT values:
+ * F1, F2, temperature reference point, modulation frequency, minimum amplitude. */
+KOR3D_API uint8_t KOR3D_GetMiscParam(uint8_t deviceId, const void* reserved, double* values);
+/* Laser driver (ISL58307). */
+KOR3D_API uint8_t KOR3D_SetIsl58307Param(uint8_t deviceId, uint8_t level, uint8_t scale);
+
+/* Network. The new address takes effect in the camera at once; KOR3D_SaveTransportConf keeps
+ * it over a restart. */
+KOR3D_API uint8_t KOR3D_ConfigEthernet(uint8_t deviceId, const uint8_t* address, const uint8_t* mask,
+                                       const uint8_t* gateway, uint16_t port);
+KOR3D_API uint8_t KOR3D_SaveTransportConf(uint8_t deviceId);
+
+/* Digital I/O. Inputs: port 1..3, function 0..2; outputs: port 10..12, function 0..3;
+ * polarity 0..1. Setting an input is not answered by the camera (1 once the request is sent). */
+KOR3D_API uint8_t KOR3D_SetComInConf(uint8_t deviceId, uint8_t port, uint8_t function, uint8_t polarity);
+KOR3D_API uint8_t KOR3D_GetComInConf(uint8_t deviceId, uint8_t port, uint8_t* function, uint8_t* polarity);
+KOR3D_API uint8_t KOR3D_SetComOutConf(uint8_t deviceId, uint8_t port, uint8_t function, uint8_t polarity);
+KOR3D_API uint8_t KOR3D_GetComOutConf(uint8_t deviceId, uint8_t port, uint8_t* function, uint8_t* polarity);
+
+/* Profiles kept by the camera. Restoring the factory profile also sets the smoothing filter to
+ * sliding average over 2 frames and saves the result as the user profile. */
+KOR3D_API uint8_t KOR3D_ProfileSaveToUser(uint8_t deviceId);
+KOR3D_API uint8_t KOR3D_ProfileSaveToFactory(uint8_t deviceId);
+KOR3D_API uint8_t KOR3D_ProfileClearUser(uint8_t deviceId);
+KOR3D_API uint8_t KOR3D_ProfileClearFactory(uint8_t deviceId);
+KOR3D_API uint8_t KOR3D_ProfileRestoreFactory(uint8_t deviceId);
+
+/* Firmware transfer: announce once, write the body frame by frame in order (at most
+ * KOR3D_FW_FRAME_MAX bytes each), then overwrite. Each call waits up to 5 s for the camera. */
+KOR3D_API uint8_t KOR3D_SetFirmwareInfo(uint8_t deviceId, uint8_t format, uint32_t size);
+KOR3D_API uint8_t KOR3D_FwFrameWrite(uint8_t deviceId, const uint8_t* data, int length);
+KOR3D_API uint8_t KOR3D_FwFrameOverWrite(uint8_t deviceId);
 
 #ifdef __cplusplus
 }

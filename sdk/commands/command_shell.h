@@ -75,6 +75,12 @@ uint8_t bracketed(uint8_t id, Body&& body) {
     return code(withStandbyBracket(dev, [&] { return body(dev); }));
 }
 
+// Sends one command with its parameters, inside the bracket.
+template <typename F, typename... A>
+uint8_t sendCommand(uint8_t id, const Command<F>& command, A... args) {
+    return bracketed(id, [&](Device& dev) { return transact(dev, command.encode(addressOf(dev), args...)); });
+}
+
 // Writes the value of a single-field setting, inside the bracket.
 template <typename T>
 uint8_t writeSetting(uint8_t id, const Setting<Fields<T>>& setting, T value) {
@@ -85,6 +91,11 @@ uint8_t writeSetting(uint8_t id, const Setting<Fields<T>>& setting, T value) {
 template <typename T>
 Result readValue(Device& dev, const Setting<Fields<T>>& setting, T* out) {
     return query(dev, setting.encodeRead(addressOf(dev)), [&](View d) { return setting.decodeValue(d); }, out);
+}
+// Reads every field of a setting.
+template <typename F>
+Result readFields(Device& dev, const Setting<F>& setting, typename Setting<F>::Values* out) {
+    return query(dev, setting.encodeRead(addressOf(dev)), [&](View d) { return setting.decodeReply(d); }, out);
 }
 template <typename T>
 uint8_t readSetting(uint8_t id, const Setting<Fields<T>>& setting, T* out) {
