@@ -43,11 +43,23 @@ struct RoiRect {
     uint16_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// One alarm threshold of a ROI (index 0..2), as the ROI commands 0xAC 0xA4/0xA5/0xA7/0xA8 write it.
+struct RoiThreshold {
+    bool enabled = false;
+    uint32_t first = 0;        // the two values of 0xAC 0xA4, kept as sent
+    uint32_t second = 0;
+    bool flag = false;
+    uint8_t referenceType = 1;  // 1..7
+    uint8_t alarmType = 0;      // 0..1
+};
+constexpr int kRoiThresholds = 3;
+
 // One ROI of a group. The ROI command family adds its threshold fields here.
 struct RoiConfig {
     uint8_t firstByte = 0;  // D[0] of the configuration record read back by 0xAC 0xA3
     bool enabled = false;   // an enabled ROI of the current group makes the camera send ROI frames
     RoiRect rect;
+    std::array<RoiThreshold, kRoiThresholds> thresholds{};
 };
 
 // One solid ROI of a group: a rectangle and a distance range in front of the camera.
@@ -106,6 +118,41 @@ struct CameraState {
                 if (r.enabled) return true;
         return false;
     }
+
+    // --- Digital ports (0xB8 inputs 1..3, 0xB0 outputs 10..12): function and polarity.
+    struct Port {
+        uint8_t function = 0;
+        uint8_t polarity = 0;
+    };
+    std::array<Port, 3> inputs{};
+    std::array<Port, 3> outputs{};
+
+    // --- Ethernet configuration (0xB9). Stored only: never applied to any interface.
+    struct Ethernet {
+        std::array<uint8_t, 4> address{192, 168, 30, 202};
+        std::array<uint8_t, 4> mask{255, 255, 255, 0};
+        std::array<uint8_t, 4> gateway{192, 168, 30, 1};
+        uint16_t port = 12345;
+    };
+    Ethernet ethernet;       // running configuration (0xB9 0x05)
+    Ethernet ethernetSaved;  // what survives a restart (0xB9 0xFF)
+
+    // --- Profiles (0xA9 save, 0xAA clear, 0xAB restore): saved configurations in the text form
+    // of sim/commands/profiles.cpp; empty when none is saved.
+    std::string userProfile;
+    std::string factoryProfile;
+
+    // --- Firmware transfer (0xA1 0xC3 0x3C ...): what the current transfer has brought so far.
+    struct FirmwareTransfer {
+        bool announced = false;
+        uint8_t format = 0;
+        uint32_t announcedSize = 0;
+        uint32_t frames = 0;
+        uint64_t bytes = 0;
+        uint32_t overwrites = 0;       // overwrites accepted (total matched the announcement)
+        uint32_t refusedOverwrites = 0;
+    };
+    FirmwareTransfer firmware;
 
     // --- Further settings of the other command families. A family either adds a typed field
     // above or keeps its values here as raw little-endian bytes under a key of its own (for
