@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +41,7 @@ public:
 private:
     static void onLine(const char* line, void* user) {
         auto* self = static_cast<DebugCapture*>(user);
+        if (std::getenv("KOR3D_TEST_DEBUG") != nullptr) std::fprintf(stderr, "[sdk] %s", line);
         std::lock_guard<std::mutex> lock(self->mutex_);
         self->lines_.emplace_back(line);
     }
@@ -51,6 +54,7 @@ inline std::unique_ptr<sim::Camera> startCamera(sim::Options options = {}) {
     options.host = "127.0.0.1";
     options.port = 0;
     options.announce = false;
+    if (std::getenv("KOR3D_TEST_DEBUG") != nullptr) options.verbose = true;
     auto camera = std::make_unique<sim::Camera>(options);
     std::string error;
     if (!camera->start(&error)) return nullptr;
