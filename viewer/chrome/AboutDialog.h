@@ -1,0 +1,37 @@
+// The about dialog: logo, program name and version, and where it comes from.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class MyBorderContainer;
+class MyTitleBar;
+
+namespace Ui {
+class AboutDialog;
+}
+
+class AboutDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+    ~AboutDialog() override;
+
+    MyTitleBar* titleBar() const { return titleBar_; }
+
+public slots:
+    void onButtonMinClicked();
+    void onButtonRestoreClicked();
+    void onButtonMaxClicked();
+    void onButtonCloseClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::AboutDialog> ui_;
+    MyTitleBar* titleBar_ = nullptr;
+    MyBorderContainer* border_ = nullptr;
+};

@@ -1,0 +1,165 @@
+#include "GlobalParams.h"
+
+using namespace kor910;
+
+GlobalParams::GlobalParams(QObject* parent) : QObject(parent), messages_(chineseMessages()) {}
+
+GlobalParams::~GlobalParams() {
+    for (auto& device : devices_) {
+        device->Disconnect();
+    }
+    devices_.clear();
+    current_ = nullptr;
+    currentId_ = kNoDevice;
+    notifier_.reset();
+}
+
+void GlobalParams::setNotifier(std::unique_ptr<Notifier> notifier) {
+    notifier_ = std::move(notifier);
+}
+
+void GlobalParams::addDevice(KOR910Device* device) {
+    if (device == nullptr || ownsDevice(device)) {
+        return;
+    }
+    device->setParent(nullptr);  // owned here, not by a window
+    devices_.emplace_back(device);
+    current_ = device;
+    currentId_ = device->handle();
+}
+
+uint8_t GlobalParams::removeDevice(int id) {
+    const uint8_t index = id >= 0 && id < 256 ? findDeviceIndex(static_cast<uint8_t>(id)) : 255;
+    if (index == 255) {
+        return KOR3D_FAILED;
+    }
+    const size_t countBefore = devices_.size();
+    const auto it = devices_.begin() + index;
+    (*it)->Disconnect();
+    devices_.erase(it);  // deletes the device
+    if (countBefore < 2 || devices_.empty()) {
+        current_ = nullptr;
+        currentId_ = kNoDevice;
+    } else {
+        current_ = devices_.back().get();
+        currentId_ = current_->handle();
+    }
+    return KOR3D_OK;
+}
+
+void GlobalParams::switchDevice(uint8_t id) {
+    if (id >= kMaxDevices) {
+        current_ = nullptr;
+        currentId_ = kNoDevice;
+        return;
+    }
+    const uint8_t index = findDeviceIndex(id);
+    if (index == 255) {
+        return;
+    }
+    current_ = devices_[index].get();
+    currentId_ = id;
+}
+
+KOR910Device* GlobalParams::deviceAt(int index) const {
+    if (index < 0 || index >= deviceCount()) {
+        return nullptr;
+    }
+    return devices_[static_cast<size_t>(index)].get();
+}
+
+uint8_t GlobalParams::findDeviceIndex(uint8_t id) const {
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (devices_[i]->handle() == id) {
+            return static_cast<uint8_t>(i);
+        }
+    }
+    return 255;
+}
+
+bool GlobalParams::ownsDevice(const KOR910Device* device) const {
+    for (const auto& owned : devices_) {
+        if (owned.get() == device) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint16_t GlobalParams::averageDistance() const {
+    return current_ != nullptr ? current_->statistics().averageDistance : 65535;
+}
+uint16_t GlobalParams::maxDistance() const {
+    return current_ != nullptr ? current_->statistics().maxDistance : 65535;
+}
+uint16_t GlobalParams::minDistance() const {
+    return current_ != nullptr ? current_->statistics().minDistance : 65535;
+}
+uint16_t GlobalParams::validAverAmplitude() const {
+    return current_ != nullptr ? current_->statistics().validAverAmplitude : 65535;
+}
+uint16_t GlobalParams::maxAmplitude() const {
+    return current_ != nullptr ? current_->statistics().maxAmplitude : 65535;
+}
+uint16_t GlobalParams::minAmplitude() const {
+    return current_ != nullptr ? current_->statistics().minAmplitude : 65535;
+}
+uint16_t GlobalParams::allAverAmplitude() const {
+    return current_ != nullptr ? current_->statistics().allAverAmplitude : 65535;
+}
+
+uint8_t GlobalParams::busyState(uint8_t mask) const {
+    if ((mask & 0x01) != 0 && current_ == nullptr) {
+        return busy::kNoDevice;
+    }
+    if ((mask & 0x02) != 0 && continuousRunning) {
+        return busy::kContinuous;
+    }
+    if ((mask & 0x08) != 0 && dataRecording) {
+        return busy::kRecording;
+    }
+    if ((mask & 0x10) != 0 && firmwareUpgrading) {
+        return busy::kFirmware;
+    }
+    if ((mask & 0x20) != 0 && pointCloudStoring) {
+        return busy::kPointCloudStorage;
+    }
+    return busy::kIdle;
+}
+
+void GlobalParams::setLanguage(const QString& code) {
+    if (code == QLatin1String("ZH")) {
+        messages_ = chineseMessages();
+    } else if (code == QLatin1String("EN")) {
+        messages_ = englishMessages();
+    }
+    language_ = code;
+}
+
+QString GlobalParams::message(MessageId id) const {
+    return message(static_cast<int>(id));
+}
+
+QString GlobalParams::message(int entry) const {
+    return messages_.texts.value(entry);
+}
+
+void GlobalParams::showMessage(const QString& title, const QString& text, const QString& icon) {
+    if (notifier_) {
+        notifier_->notify(title, text, icon, QString());
+    }
+}
+
+void GlobalParams::showWarning(const QString& text) {
+    showMessage(messages_.warningTitle, text, kWarningIcon);
+}
+
+void GlobalParams::showPrompt(const QString& text) {
+    showMessage(messages_.promptTitle, text, kInformationIcon);
+}
+
+void GlobalParams::showBusy(uint8_t code) {
+    if (code >= 1 && code <= kMessageCount) {
+        showWarning(message(code - 1));
+    }
+}

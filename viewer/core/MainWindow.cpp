@@ -1,0 +1,642 @@
+#include "MainWindow.h"
+
+#include "AboutDialog.h"
+#include "CommunicationSettings.h"
+#include "ConnectionLog.h"
+#include "GlobalParams.h"
+#include "KOR910Device.h"
+#include "MyBorderContainer.h"
+#include "MyTitleBar.h"
+#include "Platform.h"
+#include "VersionText.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTreeWidget>
+
+using namespace kor910;
+
+namespace {
+
+const char* const kTreeStyle =
+    "QTreeWidget{border:none;background:rgb(53,53,53);font-size:18px}QTreeWidget::Item{ border:none;color:white;}"
+    "QTreeWidget::Item:hover{background:rgb(63,63,70);}QTreeWidget::item:selected{border:1px solid rgb(63,63,70);"
+    "border-bottom-color:rgb(247, 105, 0)}";
+const char* const kMenuBarStyle =
+    "QMenuBar{background-color:rgb(30,30,30); color:white; font-size:20px}QMenuBar::item:selected{"
+    "background-color:rgb(82,82,85);color:white}QMenuBar::item:pressed{background-color:rgb(247,105,0)}";
+const char* const kFlexStyle =
+    "QPushButton{background-color:rgb(40,40,40);}QPushButton:hover{background-color:rgb(50,50,50);border:none;"
+    "color:white;border:none;color:white; }";
+const char* const kDataLoggingStyle =
+    "QPushButton{ border:none;color:rgb(190,190,190);font-size:15px;min-height:25px;min-width:80px;"
+    "background-color:rgb(60,60,60);}QPushButton:hover {background-color:rgb(82,82,85);}QPushButton:pressed {"
+    "background-color:rgb(247, 105, 0);}";
+const char* const kRunButtonStyle =
+    "QPushButton{border:none;color:white;font-size:15px;background-color:rgb(60,60,60);text-align:left;"
+    "padding-left:14px}QPushButton:hover{background-color:rgb(82,82,85);}QPushButton:pressed{"
+    "background-color:rgb(247, 105, 0);}";
+const char* const kTranslationResource = ":/image/KOR3D910_zh_CN.qm";
+
+constexpr int kSwitchWindowMs = 3000;
+constexpr int kFpsMs = 1000;
+constexpr int kGlintMs = 500;
+
+}  // namespace
+
+MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), params_(params), platform_(platform) {
+    ui_->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowIcon(QIcon(QStringLiteral(":/image/resources/corvane_icon.ico")));
+
+    titleBar_ = new MyTitleBar(this);
+    titleBar_->move(0, 0);
+    titleBar_->setTitleWidth(width());
+    titleBar_->setButtonType(MyTitleBar::MinMaxButton);
+    titleBar_->setTitleContent(tr("KOR3D910 客户端 V1.1.2"), 9);
+    titleBar_->setBackgroundColor(80, 80, 80);
+    titleBar_->setTitleIcon(QStringLiteral(":/image/resources/corvane_icon.ico"), QSize(20, 20));
+    titleBar_->raise();
+    connect(titleBar_, &MyTitleBar::signalButtonMinClicked, this, &MainWindow::onButtonMinClicked);
+    connect(titleBar_, &MyTitleBar::signalButtonRestoreClicked, this, &MainWindow::onButtonRestoreClicked);
+    connect(titleBar_, &MyTitleBar::signalButtonMaxClicked, this, &MainWindow::onButtonMaxClicked);
+    connect(titleBar_, &MyTitleBar::signalButtonCloseClicked, this, &MainWindow::onButtonCloseClicked);
+    border_ = new MyBorderContainer(this, minimumHeight(), minimumWidth(), 5);
+    border_->setResizable(false);
+
+    buildMenuBar();
+    ui_->treeWidget->setStyleSheet(QLatin1String(kTreeStyle));
+    for (QPushButton* flex : {ui_->pushButton_flex, ui_->pushButton_flex_2}) {
+        flex->setStyleSheet(QLatin1String(kFlexStyle));
+        flex->setIconSize(QSize(20, 20));
+    }
+    ui_->pushButton_flex->setIcon(QIcon(QStringLiteral(":/image/resources/left.png")));
+    ui_->pushButton_flex_2->setIcon(QIcon(QStringLiteral(":/image/resources/right.png")));
+    ui_->LinSaveCount->setStyleSheet(QStringLiteral("QLineEdit{border:none;background-color:rgb(60,60,60);}"));
+    for (QPushButton* run : {ui_->Btn2DOffenRun, ui_->Btn2DSingleRun}) {
+        run->setStyleSheet(QLatin1String(kRunButtonStyle));
+        run->setIconSize(QSize(22, 22));
+    }
+    ui_->Btn2DOffenRun->setIcon(QIcon(QStringLiteral(":/image/resources/开始.png")));
+    ui_->Btn2DSingleRun->setIcon(QIcon(QStringLiteral(":/image/resources/单次.png")));
+    ui_->MinColorBtn->setIcon(QIcon(QStringLiteral(":/image/resources/调色板.png")));
+    ui_->MaxColorBtn->setIcon(QIcon(QStringLiteral(":/image/resources/调色板.png")));
+    ui_->BtnDataLogging->setIcon(QIcon(QStringLiteral(":/image/resources/write.png")));
+
+    buildDeviceTree();
+    setMeasurePanel(KOR3D_OUTPUT_SIMPLE_DEPTH);
+
+    connect(params_, &GlobalParams::setConnectOK, this, &MainWindow::setConnectFlag);
+
+    switchTimer_.setInterval(kSwitchWindowMs);
+    connect(&switchTimer_, &QTimer::timeout, this, &MainWindow::changeDeviceTimerOut);
+    fpsTimer_.setInterval(kFpsMs);
+    connect(&fpsTimer_, &QTimer::timeout, this, &MainWindow::fpsTimerOut);
+    fpsTimer_.start();
+    glintTimer_.setInterval(kGlintMs);
+    connect(&glintTimer_, &QTimer::timeout, this, &MainWindow::glintTimerOut);
+    glintTimer_.start();
+
+    openCommunicationSettings();
+    checkHardware();
+
+    ui_->LinSaveCount->setValidator(new QIntValidator(0, 100000, this));
+    ui_->BtnDataLogging->setStyleSheet(QLatin1String(kDataLoggingStyle));
+
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
+    ui_->treeWidget->setFocusPolicy(Qt::NoFocus);
+    connect(ui_->treeWidget, &QTreeWidget::itemPressed, this, &MainWindow::onTreeItemPressed);
+    connect(ui_->treeWidget, &QTreeWidget::itemClicked, this, &MainWindow::onTreeItemClicked);
+    installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    if (!language_.isEmpty() && language_ != QLatin1String("ZH")) {
+        QCoreApplication::removeTranslator(&translator_);
+    }
+}
+
+// ---- Construction helpers --------------------------------------------------------------------------
+
+void MainWindow::buildMenuBar() {
+    if (menuBar_ != nullptr) {
+        menuBar_->close();
+        menuBar_->deleteLater();
+    }
+    menuBar_ = new QMenuBar(ui_->centralwidget);
+    menuBar_->setNativeMenuBar(false);
+    menuBar_->setStyleSheet(QLatin1String(kMenuBarStyle));
+
+    QMenu* file = menuBar_->addMenu(tr("文件"));
+    // Settings files and profiles arrive with their commands; until then these do nothing.
+    file->addAction(QIcon(QStringLiteral(":/image/resources/daochu.png")), tr("导出配置文件"));
+    file->addAction(QIcon(QStringLiteral(":/image/resources/daoru.png")), tr("导入配置文件"));
+    file->addAction(QIcon(QStringLiteral(":/image/resources/网络.png")), tr("保存网络配置"));
+    file->addAction(QIcon(QStringLiteral(":/image/resources/保存.png")), tr("保存用户配置"));
+    file->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), tr("恢复出厂设置"));
+
+    QMenu* about = menuBar_->addMenu(tr("关于"));
+    QAction* aboutAction = about->addAction(QIcon(QStringLiteral(":/image/resources/关于.png")), tr("关于"));
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+
+    QMenu* language = menuBar_->addMenu(tr("语言"));
+    QAction* chinese = language->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), tr("中文"));
+    QAction* english = language->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), tr("英文"));
+    connect(chinese, &QAction::triggered, this, &MainWindow::onTranslationChinese);
+    connect(english, &QAction::triggered, this, &MainWindow::onTranslationEnglish);
+
+    ui_->topLayout->insertWidget(0, menuBar_);
+}
+
+void MainWindow::buildDeviceTree() {
+    QTreeWidget* tree = ui_->treeWidget;
+    tree->clear();
+    tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+
+    const auto makeItem = [](const QString& text, int kind) {
+        auto* item = new QTreeWidgetItem(QStringList{text});
+        item->setData(0, kKindRole, kind);
+        return item;
+    };
+    deviceList_ = makeItem(tr("设备列表"), KindDeviceList);
+    deviceList_->addChild(makeItem(tr("添加设备"), KindAddDevice));
+    QTreeWidgetItem* configuration = makeItem(tr("配置"), KindConfiguration);
+    configuration->addChild(makeItem(tr("基础配置"), KindBasicConfig));
+    configuration->addChild(makeItem(tr("I / O配置"), KindIOConfig));
+    configuration->addChild(makeItem(tr("滤波器配置"), KindFilterConfig));
+    configuration->addChild(makeItem(tr("敏感区域配置"), KindSensitiveArea));
+    QTreeWidgetItem* other = makeItem(tr("其他功能"), KindOtherFunction);
+    other->addChild(makeItem(tr("修改 I P"), KindModifyIP));
+    other->addChild(makeItem(tr("自动搜索设备"), KindSearchDevice));
+    other->addChild(makeItem(tr("固件升级"), KindUpgrade));
+    other->addChild(makeItem(tr("修改本地IP"), KindChangeLocalIP));
+    tree->addTopLevelItem(deviceList_);
+    tree->addTopLevelItem(configuration);
+    tree->addTopLevelItem(other);
+    tree->expandAll();
+}
+
+QTreeWidgetItem* MainWindow::deviceListItem() const {
+    return deviceList_;
+}
+
+QString MainWindow::deviceEntryText(uint8_t handle) const {
+    return (params_->isChinese() ? QStringLiteral("设备") : QStringLiteral("Device")) + QString::number(handle);
+}
+
+void MainWindow::addDeviceEntry(uint8_t handle) {
+    // Device entries stay in handle order ahead of "添加设备". With handles 0, 1, 2 ... connected in
+    // order this is position = handle; with a gap (one removed) it still lands in the list.
+    int position = 0;
+    for (int i = 0; i < deviceList_->childCount(); ++i) {
+        const QTreeWidgetItem* child = deviceList_->child(i);
+        if (child->data(0, kKindRole).toInt() != KindDevice) {
+            continue;
+        }
+        const int other = child->data(0, kHandleRole).toInt();
+        if (other == handle) {
+            return;  // already listed
+        }
+        if (other < handle) {
+            position = i + 1;
+        }
+    }
+    auto* item = new QTreeWidgetItem(QStringList{deviceEntryText(handle)});
+    item->setData(0, kKindRole, KindDevice);
+    item->setData(0, kHandleRole, handle);
+    deviceList_->insertChild(position, item);
+    deviceList_->setExpanded(true);
+}
+
+void MainWindow::removeDeviceEntry(uint8_t handle) {
+    const QString text = deviceEntryText(handle);
+    for (int i = deviceList_->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* child = deviceList_->child(i);
+        if (child->data(0, kKindRole).toInt() == KindDevice && child->text(0) == text) {
+            delete deviceList_->takeChild(i);
+        }
+    }
+}
+
+void MainWindow::checkHardware() {
+    if (platform_ == nullptr) {
+        return;
+    }
+    if (hardwareTooLow(platform_->totalPhysicalMemory(), platform_->processorCount())) {
+        params_->showWarning(MessageId::ComputerTooLow);
+    }
+}
+
+// ---- Status bar and measurement panel ------------------------------------------------------------
+
+void MainWindow::refreshStatusBar() {
+    KOR910Device* device = params_->currentDevice();
+    if (device != nullptr) {
+        ui_->label_IP->setText(device->ip());
+        ui_->label_Port->setText(QString::number(device->port()));
+        ui_->label_nowDevice->setText(QStringLiteral("设备") + QString::number(device->handle()));
+        ui_->connectStatus->setText(tr("已连接(Ethernet)"));
+        ui_->connectStatus->setStyleSheet(QStringLiteral("color: rgb(170, 255, 127)"));
+        ui_->softwareVersion->setText(device->version());
+        ui_->serialNumber->setText(device->serialNumber());
+        return;
+    }
+    ui_->connectStatus->setText(tr("已断开"));
+    ui_->connectStatus->setStyleSheet(QStringLiteral("color: rgb(255, 85, 127)"));
+    // Nothing of a removed device stays on show.
+    for (QLabel* label : {ui_->label_IP, ui_->label_Port, ui_->label_nowDevice, ui_->softwareVersion,
+                          ui_->serialNumber}) {
+        label->clear();
+    }
+}
+
+void MainWindow::setMeasurePanel(uint32_t type) {
+    amplitudePanel_ = type == KOR3D_OUTPUT_AMPLITUDE;
+    applyPanelCaptions();
+    ui_->AverAmplitudeWidget->setVisible(!amplitudePanel_);
+}
+
+void MainWindow::applyPanelCaptions() {
+    if (amplitudePanel_) {
+        ui_->LabAverDistanceCaption->setText(tr("平均幅值："));
+        ui_->LabMaxDistanceCaption->setText(tr("最大幅值："));
+        ui_->LabMinDistanceCaption->setText(tr("最小幅值："));
+        for (QLabel* caption : {ui_->LabAverDistanceCaption, ui_->LabMaxDistanceCaption, ui_->LabMinDistanceCaption}) {
+            caption->setToolTip(QString());
+        }
+        return;
+    }
+    ui_->LabAverDistanceCaption->setText(tr("平均距离："));
+    ui_->LabMaxDistanceCaption->setText(tr("最大距离："));
+    ui_->LabMinDistanceCaption->setText(tr("最小距离："));
+    for (QLabel* caption : {ui_->LabAverDistanceCaption, ui_->LabMaxDistanceCaption, ui_->LabMinDistanceCaption}) {
+        caption->setToolTip(tr("单位：mm"));
+    }
+}
+
+void MainWindow::setImagingModeButtons(uint32_t type) {
+    ui_->RBtnGrayscale->setChecked(type == KOR3D_OUTPUT_AMPLITUDE);
+    ui_->RBtnDistanceFull->setChecked(type == KOR3D_OUTPUT_FULL_DEPTH);
+    ui_->RBtnDistanceSimple->setChecked(type == KOR3D_OUTPUT_SIMPLE_DEPTH);
+}
+
+// ---- Connection lifecycle ------------------------------------------------------------------------
+
+void MainWindow::connectTo(const QString& ip, const QString& port) {
+    openCommunicationSettings();
+    communicationSettings_->connectTo(ip, port);
+}
+
+void MainWindow::openCommunicationSettings() {
+    if (communicationSettings_ == nullptr) {
+        communicationSettings_ = new CommunicationSettings(params_, this);
+        connect(communicationSettings_, &CommunicationSettings::closeCommunicationSetting, this,
+                &MainWindow::closeCommunicationSetting);
+        connect(this, &MainWindow::ChangeLanguge, communicationSettings_, &CommunicationSettings::ChangeLanguge);
+    }
+    const QRect frame = geometry();
+    communicationSettings_->move(frame.center() - QPoint(communicationSettings_->width() / 2,
+                                                         communicationSettings_->height() / 2));
+    communicationSettings_->hide();
+    communicationSettings_->showNormal();
+    communicationSettings_->raise();
+    communicationSettings_->activateWindow();
+}
+
+void MainWindow::closeCommunicationSetting() {
+    if (communicationSettings_ != nullptr) {
+        communicationSettings_->deleteLater();
+        communicationSettings_ = nullptr;
+    }
+}
+
+void MainWindow::dropDevice(uint8_t id) {
+    params_->removeDevice(id);
+    removeDeviceEntry(id);
+    refreshStatusBar();
+    params_->showWarning(MessageId::DeviceInfoFailed);
+}
+
+void MainWindow::setConnectFlag() {
+    const ConnectionLog log;
+    KOR910Device* device = params_->currentDevice();
+    if (device == nullptr) {
+        log.append(QStringLiteral("kor910 is nullptr"));
+        return;
+    }
+    const uint8_t id = device->handle();
+
+    // Every read is tried and each failure logged; any failure removes the device again.
+    uint8_t version[6] = {};
+    const bool versionOk = device->GetDeviceVersion(version) == KOR3D_OK;
+    if (!versionOk) {
+        log.append(QStringLiteral("GetDeviceVersion: Error"));
+    }
+    // Sized for the longest serial number the library hands over.
+    char sn[KOR3D_SN_BUFFER_SIZE] = {};
+    const bool snOk = device->GetDeviceSN(sn) == KOR3D_OK;
+    if (!snOk) {
+        log.append(QStringLiteral("GetDeviceSN: Error"));
+    }
+    uint32_t type = device->outputDataType();
+    const bool typeOk = device->GetOutputDataType(&type) == KOR3D_OK;
+    if (!typeOk) {
+        log.append(QStringLiteral("GetOutputDataType: Error"));
+    }
+    if (!versionOk || !snOk || !typeOk) {
+        dropDevice(id);
+        return;
+    }
+    device->setVersion(versionText(version));
+    device->setSerialNumber(serialNumberText(sn, sizeof(sn)));
+    device->setOutputDataType(type);
+    log.append(QStringLiteral("Device%1 %2:%3 version %4 SN %5")
+                   .arg(id)
+                   .arg(device->ip())
+                   .arg(device->port())
+                   .arg(device->version(), device->serialNumber()));
+
+    setMeasurePanel(type);
+    setImagingModeButtons(type);
+    params_->roiState = false;
+    ui_->lableROI->setText(tr("ROI状态：关闭"));
+
+    refreshStatusBar();
+    connect(device, &KOR910Device::setDisconnected, this, &MainWindow::Socketdisconnect, Qt::UniqueConnection);
+    connect(device, &KOR910Device::ShowImg, this, &MainWindow::ShowImg, Qt::UniqueConnection);
+
+    addDeviceEntry(id);
+
+    if (platform_ != nullptr && !bandwidthSufficient(device->ip(), platform_->adapters())) {
+        params_->showWarning(tr("当前网络带宽小于1Gbps!"));
+    }
+
+    applyPanelCaptions();
+    refreshStatusBar();
+    update();
+}
+
+void MainWindow::Socketdisconnect(int device_id) {
+    if (!params_->hasDevice()) {
+        return;
+    }
+    // A device already gone (a second report of the same loss) is not removed twice.
+    if (device_id < 0 || device_id >= GlobalParams::kMaxDevices ||
+        params_->findDeviceIndex(static_cast<uint8_t>(device_id)) == 255) {
+        return;
+    }
+    const uint8_t id = static_cast<uint8_t>(device_id);
+    if (id == params_->currentDeviceId() && params_->continuousRunning) {
+        params_->continuousRunning = false;
+        ui_->Btn2DOffenRun->setIcon(QIcon(QStringLiteral(":/image/resources/开始.png")));
+        ui_->Btn2DOffenRun->setText(tr(" 连续测量"));
+    }
+    params_->removeDevice(id);
+    removeDeviceEntry(id);
+    refreshStatusBar();
+    ConnectionLog().append(QStringLiteral("Disconnect ID: %1").arg(id));
+    params_->showWarning(tr("设备连接已断开!") + QStringLiteral("ID: ") + QString::number(id));
+}
+
+void MainWindow::onDeviceEntryClicked(uint8_t id) {
+    if (id == params_->currentDeviceId()) {
+        return;
+    }
+    const uint8_t code = params_->busyState(0xF9);
+    if (code != busy::kIdle) {
+        params_->showBusy(code);
+        return;
+    }
+    // Three clicks within the switch window switch; fewer only count.
+    if (switchClicks_ < kSwitchClicks - 1) {
+        if (switchClicks_ == 0) {
+            switchTimer_.start();
+        }
+        ++switchClicks_;
+        params_->showPrompt(tr("请连击3次，当前点击: ") + QString::number(switchClicks_));
+        return;
+    }
+    bool paused = false;
+    const uint8_t running = params_->busyState(0xFF);
+    if (running == busy::kContinuous) {
+        params_->currentDevice()->SetRunMode(false);
+        paused = true;
+    } else if (running != busy::kIdle) {
+        params_->showBusy(running);
+        return;
+    }
+    switchClicks_ = 0;
+    switchTimer_.stop();
+    params_->switchDevice(id);
+    refreshStatusBar();
+
+    KOR910Device* device = params_->currentDevice();
+    if (device == nullptr) {
+        return;
+    }
+    uint32_t type = device->outputDataType();
+    if (device->GetOutputDataType(&type) != KOR3D_OK) {
+        dropDevice(id);
+        return;
+    }
+    device->setOutputDataType(type);
+    setImagingModeButtons(type);
+    setMeasurePanel(type);
+
+    if (paused && device->SetRunMode(true) != KOR3D_OK) {
+        StopRun();
+    }
+    params_->showPrompt(tr("设备切换成功!"));
+}
+
+void MainWindow::changeDeviceTimerOut() {
+    switchClicks_ = 0;
+    switchTimer_.stop();
+}
+
+// ---- Measurement --------------------------------------------------------------------------------
+
+void MainWindow::StopRun() {
+    if (!params_->continuousRunning) {
+        return;
+    }
+    if (KOR910Device* device = params_->currentDevice()) {
+        device->SetRunMode(false);
+    }
+    ui_->Btn2DOffenRun->setIcon(QIcon(QStringLiteral(":/image/resources/开始.png")));
+    ui_->Btn2DOffenRun->setText(tr(" 连续测量"));
+    params_->continuousRunning = false;
+    params_->showPrompt(tr("连续测量已停止!"));
+}
+
+void MainWindow::fpsTimerOut() {
+    if (KOR910Device* device = params_->currentDevice()) {
+        ui_->LabFPS->setText(QString::number(device->takeFrameCount()) + QStringLiteral(" FPS"));
+    }
+}
+
+void MainWindow::glintTimerOut() {
+    blinkPhase_ = !blinkPhase_;
+    if (params_->continuousRunning) {
+        ui_->Btn2DOffenRun->setIcon(QIcon(blinkPhase_ ? QStringLiteral(":/image/resources/停止1.png")
+                                                      : QStringLiteral(":/image/resources/停止2.png")));
+    }
+}
+
+void MainWindow::ShowImg(KOR910Device* device) {
+    // Frames of other devices, or of a device already removed, are not drawn.
+    if (device == nullptr || device != params_->currentDevice()) {
+        return;
+    }
+}
+
+// ---- Device tree --------------------------------------------------------------------------------
+
+void MainWindow::onTreeItemPressed(QTreeWidgetItem* item, int column) {
+    Q_UNUSED(column);
+    if (item == nullptr || QGuiApplication::mouseButtons() != Qt::RightButton ||
+        item->data(0, kKindRole).toInt() != KindDevice) {
+        return;
+    }
+    const int id = item->data(0, kHandleRole).toInt();
+    QMenu menu(this);
+    QAction* disconnect = menu.addAction(params_->isChinese() ? QStringLiteral("断开设备") : QStringLiteral("Disconnect"));
+    if (menu.exec(QCursor::pos()) == disconnect) {
+        Socketdisconnect(id);
+    }
+}
+
+void MainWindow::onTreeItemClicked(QTreeWidgetItem* item, int column) {
+    Q_UNUSED(column);
+    if (item == nullptr) {
+        return;
+    }
+    switch (item->data(0, kKindRole).toInt()) {
+    case KindAddDevice: {
+        const uint8_t code = params_->busyState(0xFE);
+        if (code == busy::kContinuous) {
+            StopRun();
+        } else if (code != busy::kIdle) {
+            params_->showBusy(code);
+            return;
+        }
+        if (params_->deviceCount() < 5) {
+            openCommunicationSettings();
+        } else {
+            params_->showWarning(MessageId::ComputerTooLow);
+        }
+        return;
+    }
+    case KindDevice:
+        onDeviceEntryClicked(static_cast<uint8_t>(item->data(0, kHandleRole).toInt()));
+        return;
+    default:
+        // The tool windows come with their own issues.
+        return;
+    }
+}
+
+// ---- Window chrome, panels, menus ---------------------------------------------------------------
+
+void MainWindow::onButtonMinClicked() {
+    showMinimized();
+}
+
+void MainWindow::onButtonRestoreClicked() {
+    frameless::restore(this, titleBar_);
+}
+
+void MainWindow::onButtonMaxClicked() {
+    frameless::maximise(this, titleBar_);
+}
+
+void MainWindow::onButtonCloseClicked() {
+    QCoreApplication::quit();
+}
+
+void MainWindow::on_pushButton_flex_clicked() {
+    if (ui_->toolPanel->isVisible()) {
+        ui_->toolPanel->hide();
+        ui_->pushButton_flex->setIcon(QIcon(QStringLiteral(":/image/resources/right.png")));
+        ui_->pushButton_flex->setToolTip(tr("展开工具栏"));
+    } else {
+        ui_->toolPanel->show();
+        ui_->pushButton_flex->setIcon(QIcon(QStringLiteral(":/image/resources/left.png")));
+        ui_->pushButton_flex->setToolTip(tr("隐藏工具栏"));
+    }
+}
+
+void MainWindow::on_pushButton_flex_2_clicked() {
+    if (ui_->dataPanel->isVisible()) {
+        ui_->dataPanel->hide();
+        ui_->pushButton_flex_2->setIcon(QIcon(QStringLiteral(":/image/resources/left.png")));
+        ui_->pushButton_flex_2->setToolTip(tr("展开数据栏"));
+    } else {
+        ui_->dataPanel->show();
+        ui_->pushButton_flex_2->setIcon(QIcon(QStringLiteral(":/image/resources/right.png")));
+        ui_->pushButton_flex_2->setToolTip(tr("隐藏数据栏"));
+    }
+}
+
+void MainWindow::showAbout() {
+    AboutDialog about(this);
+    about.move(geometry().center() - QPoint(about.width() / 2, about.height() / 2));
+    about.exec();
+}
+
+void MainWindow::onTranslationEnglish() {
+    if (language_ != QLatin1String("ZH")) {
+        return;
+    }
+    if (!translator_.load(QLatin1String(kTranslationResource))) {
+        return;
+    }
+    QCoreApplication::installTranslator(&translator_);
+    applyLanguage(QStringLiteral("EN"));
+}
+
+void MainWindow::onTranslationChinese() {
+    if (language_ != QLatin1String("EN")) {
+        return;
+    }
+    QCoreApplication::removeTranslator(&translator_);
+    applyLanguage(QStringLiteral("ZH"));
+}
+
+void MainWindow::applyLanguage(const QString& code) {
+    const bool flexHidden = ui_->toolPanel->isHidden();
+    const bool flex2Hidden = ui_->dataPanel->isHidden();
+    ui_->retranslateUi(this);
+    params_->setLanguage(code);
+    titleBar_->setTitleContent(tr("KOR3D910 客户端 V1.1.2"), 9);
+    buildMenuBar();
+    buildDeviceTree();
+    for (int i = 0; i < params_->deviceCount(); ++i) {
+        addDeviceEntry(params_->deviceAt(i)->handle());
+    }
+    // The form's texts are back to their defaults: put the state-dependent ones back.
+    ui_->pushButton_flex->setToolTip(flexHidden ? tr("展开工具栏") : tr("隐藏工具栏"));
+    ui_->pushButton_flex_2->setToolTip(flex2Hidden ? tr("展开数据栏") : tr("隐藏数据栏"));
+    ui_->lableROI->setText(params_->roiState ? tr("ROI状态：开启") : tr("ROI状态：关闭"));
+    applyPanelCaptions();
+    refreshStatusBar();
+    language_ = code;
+    emit ChangeLanguge(code);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::KeyPress) {
+        // Key presses on the window itself do nothing (Ctrl+H will open the debug settings).
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,141 @@
+// The viewer's hub: the device tree that lists the connected cameras and opens the tool windows,
+// the menus, the image area with its colour controls, the measurement and recording panels and
+// the status bar. It starts each new connection, switches between cameras and closes them.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdint>
+#include <memory>
+
+class CommunicationSettings;
+class GlobalParams;
+class KOR910Device;
+class MyBorderContainer;
+class MyTitleBar;
+class QMenuBar;
+class QTreeWidgetItem;
+
+namespace kor910 {
+class Platform;
+}
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Kinds of the device tree's items (stored under Qt::UserRole).
+    enum TreeKind {
+        KindDeviceList = 0,
+        KindAddDevice = 1,
+        KindDevice = 2,
+        KindConfiguration = 3,
+        KindBasicConfig = 4,
+        KindIOConfig = 5,
+        KindFilterConfig = 6,
+        KindSensitiveArea = 9,
+        KindUpgrade = 10,
+        KindModifyIP = 11,
+        KindSearchDevice = 12,
+        KindOtherFunction = 13,
+        KindChangeLocalIP = 14,
+    };
+    static constexpr int kKindRole = Qt::UserRole;
+    static constexpr int kHandleRole = Qt::UserRole + 1;
+    static constexpr int kSwitchClicks = 3;
+
+    MainWindow(GlobalParams* params, const kor910::Platform* platform, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Connects through the connection settings window, as if the user typed and clicked.
+    void connectTo(const QString& ip, const QString& port);
+
+    CommunicationSettings* communicationSettings() const { return communicationSettings_; }
+    MyTitleBar* titleBar() const { return titleBar_; }
+    QMenuBar* menu() const { return menuBar_; }
+    QString language() const { return language_; }
+    int switchClickCount() const { return switchClicks_; }
+
+signals:
+    void SaveInI(QString path);
+    void ReadInI(QString path);
+    void DisConnectNowDevice();
+    void CloseSaveToCSV();
+    void GrayscaleToCsv();
+    void DistanceToCsv();
+    void SimpleToCsv(ushort, ushort, ushort, ushort, ushort);
+    void ChangeLanguge(QString language);
+
+public slots:
+    void StopRun();
+    void fpsTimerOut();
+    void glintTimerOut();
+    void ShowImg(KOR910Device* device);
+    void changeDeviceTimerOut();
+    void closeCommunicationSetting();
+    void setConnectFlag();
+    void Socketdisconnect(int device_id);
+    void onButtonMinClicked();
+    void onButtonRestoreClicked();
+    void onButtonMaxClicked();
+    void onButtonCloseClicked();
+    void on_pushButton_flex_clicked();
+    void on_pushButton_flex_2_clicked();
+    void onTranslationEnglish();
+    void onTranslationChinese();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void onTreeItemPressed(QTreeWidgetItem* item, int column);
+    void onTreeItemClicked(QTreeWidgetItem* item, int column);
+    void showAbout();
+
+private:
+    void buildMenuBar();
+    void buildDeviceTree();
+    QTreeWidgetItem* deviceListItem() const;
+    QString deviceEntryText(uint8_t handle) const;
+    void addDeviceEntry(uint8_t handle);
+    void removeDeviceEntry(uint8_t handle);
+    void refreshStatusBar();
+    // Measurement panel captions for an output data type (0 amplitude, 1/2 depth).
+    void setMeasurePanel(uint32_t type);
+    void applyPanelCaptions();
+    void setImagingModeButtons(uint32_t type);
+    void applyLanguage(const QString& code);
+    void openCommunicationSettings();
+    void onDeviceEntryClicked(uint8_t id);
+    // A failed read of the new or switched device: remove it and say so.
+    void dropDevice(uint8_t id);
+    void checkHardware();
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    GlobalParams* params_;
+    const kor910::Platform* platform_;
+
+    uint8_t switchClicks_ = 0;  // clicks on another device entry within the switch window
+    bool amplitudePanel_ = false;
+    bool blinkPhase_ = false;
+    QString language_ = QStringLiteral("ZH");
+    QTranslator translator_;  // installed while the language is English
+
+    MyTitleBar* titleBar_ = nullptr;
+    MyBorderContainer* border_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QTreeWidgetItem* deviceList_ = nullptr;
+
+    QTimer switchTimer_;
+    QTimer fpsTimer_;
+    QTimer glintTimer_;
+
+    QPointer<CommunicationSettings> communicationSettings_;
+};

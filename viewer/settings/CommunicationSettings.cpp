@@ -1,0 +1,171 @@
+#include "CommunicationSettings.h"
+
+#include "ConnectionLog.h"
+#include "GlobalParams.h"
+#include "KOR910Device.h"
+#include "MyBorderContainer.h"
+#include "MyTitleBar.h"
+#include "ui_CommunicationSettings.h"
+
+#include <QCloseEvent>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+
+#include <memory>
+
+namespace {
+
+const char* const kConnectStyle =
+    "QPushButton{border:none;border-radius:3px;color:white;font-size:16px;background-color:rgb(40,160,80);}"
+    "QPushButton:hover{background-color:rgb(60,180,100);}"
+    "QPushButton:pressed{background-color:rgb(247,105,0);}"
+    "QPushButton:disabled{color:rgb(150,150,150);background-color:rgb(70,70,70);}";
+
+}  // namespace
+
+CommunicationSettings::CommunicationSettings(GlobalParams* params, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      ui_(std::make_unique<Ui::CommunicationSettings>()),
+      params_(params) {
+    ui_->setupUi(this);
+
+    titleBar_ = new MyTitleBar(this);
+    titleBar_->move(0, 0);
+    titleBar_->setTitleWidth(width());
+    titleBar_->setBackgroundColor(80, 80, 80);
+    titleBar_->setButtonType(MyTitleBar::MinMaxButton);
+    titleBar_->setTitleIcon(QStringLiteral(":/image/resources/corvane_icon.ico"), QSize(20, 20));
+    connect(titleBar_, &MyTitleBar::signalButtonMinClicked, this, &CommunicationSettings::onButtonMinClicked);
+    connect(titleBar_, &MyTitleBar::signalButtonRestoreClicked, this, &CommunicationSettings::onButtonRestoreClicked);
+    connect(titleBar_, &MyTitleBar::signalButtonMaxClicked, this, &CommunicationSettings::onButtonMaxClicked);
+    connect(titleBar_, &MyTitleBar::signalButtonCloseClicked, this, &CommunicationSettings::onButtonCloseClicked);
+    border_ = new MyBorderContainer(this, height(), width(), 5);
+    border_->setResizable(false);
+    applyTitle();
+
+    // A dotted quad, each part 0..255.
+    const QRegularExpression ipPattern(QStringLiteral(
+        "\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b"));
+    ui_->comboBoxIP->setValidator(new QRegularExpressionValidator(ipPattern, this));
+    ui_->lineEditPort->setValidator(new QIntValidator(0, 100000000, this));
+    ui_->connectBtn->setStyleSheet(QLatin1String(kConnectStyle));
+
+    on_pushButton_Refresh_clicked();
+}
+
+CommunicationSettings::~CommunicationSettings() = default;
+
+QStringList CommunicationSettings::offeredAddresses() const {
+    QStringList addresses;
+    for (int i = 0; i < ui_->comboBoxIP->count(); ++i) {
+        addresses << ui_->comboBoxIP->itemText(i);
+    }
+    return addresses;
+}
+
+void CommunicationSettings::applyTitle() {
+    titleBar_->setTitleContent(tr("通信设置"), 9);
+}
+
+void CommunicationSettings::on_pushButton_Refresh_clicked() {
+    ui_->comboBoxIP->clear();
+    KOR3D_IPText found[KOR3D_SCAN_MAX_DEVICES] = {};
+    uint8_t count = 0;
+    if (KOR3D_ScanDeviceIP(found, &count) != KOR3D_OK) {
+        params_->showWarning(tr("设备信息获取失败，请重试!"));
+        ui_->comboBoxIP->addItem(QLatin1String(kDefaultAddress));
+        return;
+    }
+    const int listed = std::min<int>(count, KOR3D_SCAN_MAX_DEVICES);
+    for (int i = 0; i < listed; ++i) {
+        // Bounded: an entry without its terminating zero must not run into the next one.
+        const size_t length = strnlen(found[i], sizeof(found[i]));
+        ui_->comboBoxIP->addItem(QString::fromLatin1(found[i], static_cast<int>(length)));
+    }
+    if (listed == 0) {
+        ui_->comboBoxIP->addItem(QLatin1String(kDefaultAddress));
+    }
+}
+
+void CommunicationSettings::connectTo(const QString& ip, const QString& port) {
+    ui_->comboBoxIP->setEditText(ip);
+    ui_->lineEditPort->setText(port);
+    ui_->connectBtn->click();
+}
+
+void CommunicationSettings::on_connectBtn_clicked() {
+    const kor910::ConnectionLog log;
+    log.ensureExists();
+
+    const QString ip = ui_->comboBoxIP->currentText().trimmed();
+    const QString portText = ui_->lineEditPort->text().trimmed();
+    if (ip.isEmpty() || portText.isEmpty()) {
+        params_->showWarning(params_->message(kor910::MessageId::ParameterError));
+        return;
+    }
+    const QStringList parts = ip.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[3].isEmpty()) {
+        params_->showWarning(tr("请输入正确的ip格式!"));
+        return;
+    }
+    // The field takes numbers past 65535; those are refused rather than sent as port 0.
+    bool portOk = false;
+    const uint16_t port = portText.toUShort(&portOk);
+    if (!portOk) {
+        params_->showWarning(params_->message(kor910::MessageId::ParameterError));
+        return;
+    }
+
+    auto device = std::make_unique<KOR910Device>();
+    if (device->Connect(ip, port) != KOR3D_OK) {
+        log.append(QStringLiteral("Connect %1:%2: Error").arg(ip).arg(port));
+        params_->showWarning(tr("设备连接失败，请重试!"));
+        return;
+    }
+    params_->addDevice(device.release());
+    if (params_->currentDevice()->RegisterOutput() != KOR3D_OK) {
+        params_->removeDevice(params_->currentDeviceId());
+        params_->showWarning(tr("设备连接失败，请重试!"));
+        return;
+    }
+    log.append(QStringLiteral("Connect %1:%2: OK, ID: %3").arg(ip).arg(port).arg(params_->currentDeviceId()));
+    emit params_->setConnectOK();
+    close();
+}
+
+void CommunicationSettings::ChangeLanguge(const QString& language) {
+    Q_UNUSED(language);
+    ui_->retranslateUi(this);
+    applyTitle();
+}
+
+void CommunicationSettings::onButtonMinClicked() {
+    showMinimized();
+}
+
+void CommunicationSettings::onButtonRestoreClicked() {
+    frameless::restore(this, titleBar_);
+}
+
+void CommunicationSettings::onButtonMaxClicked() {
+    frameless::maximise(this, titleBar_);
+}
+
+void CommunicationSettings::onButtonCloseClicked() {
+    close();
+}
+
+void CommunicationSettings::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit closeCommunicationSetting();
+}
+
+void CommunicationSettings::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(45, 45, 45));
+    painter.setPen(QColor(80, 80, 80));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

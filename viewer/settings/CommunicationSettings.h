@@ -1,0 +1,55 @@
+// The connection settings window: pick or type the camera's address and port, and connect. On
+// success the new device goes to GlobalParams, the main window is told, and the window closes.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class GlobalParams;
+class MyBorderContainer;
+class MyTitleBar;
+
+namespace Ui {
+class CommunicationSettings;
+}
+
+class CommunicationSettings : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kDefaultAddress = "192.168.30.202";
+
+    explicit CommunicationSettings(GlobalParams* params, QWidget* parent = nullptr);
+    ~CommunicationSettings() override;
+
+    // Fills in address and port and presses "连接", as the user would.
+    void connectTo(const QString& ip, const QString& port);
+
+    MyTitleBar* titleBar() const { return titleBar_; }
+    QStringList offeredAddresses() const;
+
+signals:
+    void closeCommunicationSetting();
+
+public slots:
+    void on_connectBtn_clicked();
+    void on_pushButton_Refresh_clicked();
+    void ChangeLanguge(const QString& language);
+    void onButtonMinClicked();
+    void onButtonRestoreClicked();
+    void onButtonMaxClicked();
+    void onButtonCloseClicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyTitle();
+
+    std::unique_ptr<Ui::CommunicationSettings> ui_;
+    GlobalParams* params_;
+    MyTitleBar* titleBar_ = nullptr;
+    MyBorderContainer* border_ = nullptr;
+};
