@@ -19,8 +19,9 @@ constexpr uint32_t kFactorySmoothArgument = 2;
 // --- Simple Kalman filter -----------------------------------------------------------------------
 //                                                     enable (0/1)
 inline constexpr Command<Fields<uint8_t>> kKalmanEnable{shortOp(0xBC, 0xA1)};
-//                                                     K x 1000  frames    noise threshold
-inline constexpr Command<Fields<int32_t, uint32_t, uint32_t>> kKalmanParams{shortOp(0xBC, 0xA2)};
+//                           K x 1000  frames    noise threshold
+using KalmanParams = Fields<int32_t, uint32_t, uint32_t>;
+inline constexpr Command<KalmanParams> kKalmanParams{shortOp(0xBC, 0xA2)};
 inline constexpr Op kKalmanRead = shortOp(0xBC, 0x02);
 //                          enable   K x 1000  frames    noise threshold
 using KalmanReply = Fields<uint8_t, int32_t, uint32_t, uint32_t>;
