@@ -43,6 +43,9 @@ inline uint16_t invalidKey(uint16_t v) { return uint16_t(v - 1); }  // >= 65,299
 constexpr uint16_t kInvalidKeyMin = kInvalidDistance - 1;
 
 inline int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
+// By value: std::max returns a reference, which keeps the compiler from turning the choice into
+// a vector max.
+inline uint16_t umax(uint16_t a, uint16_t b) { return a > b ? a : b; }
 
 }  // namespace
 
@@ -50,8 +53,22 @@ void setInvalidPointEnable(bool leaveOut) { g_leaveInvalidOut.store(leaveOut); }
 bool invalidPointEnable() { return g_leaveInvalidOut.load(); }
 
 void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t threshold) {
-    if (w < 5 || h < 5) return;
+    if (w < 5 || h < 5 || w > kImageWidth) return;
     std::memcpy(scratch, image, size_t(w) * size_t(h) * sizeof(uint16_t));
+    // Sums and maxima shared by neighbouring pixels are computed once per row, so that the
+    // per-pixel loop is a handful of vector operations:
+    //   colSum[c]  = U + P + D of column c        -> gx = colSum[c+1] - colSum[c-1]
+    //   rowSum[k]  = left + centre + right, row k -> gy = rowSum[r-1] - rowSum[r+1]
+    //   colKey[c]  = the largest invalid key of U, P, D in column c
+    int32_t colSum[kImageWidth];
+    uint16_t colKey[kImageWidth];
+    int32_t rowSum[3][kImageWidth];  // rows r - 1, r, r + 1 by row % 3
+    auto sumRow = [&](int row) {
+        const uint16_t* p = scratch + size_t(row) * size_t(w);
+        int32_t* out = rowSum[row % 3];
+        for (int c = 1; c < w - 1; ++c) out[c] = int32_t(p[c - 1]) + p[c] + p[c + 1];
+    };
+    sumRow(1);
     for (int r = 2; r < h - 2; ++r) {
         const uint16_t* uu = scratch + size_t(r - 2) * size_t(w);
         const uint16_t* u = uu + w;
@@ -59,24 +76,23 @@ void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t 
         const uint16_t* d = m + w;
         const uint16_t* dd = d + w;
         uint16_t* out = image + size_t(r) * size_t(w);
+        sumRow(r + 1);
+        const int32_t* up = rowSum[(r - 1) % 3];
+        const int32_t* down = rowSum[(r + 1) % 3];
+        for (int c = 0; c < w; ++c) {
+            colSum[c] = int32_t(u[c]) + m[c] + d[c];
+            colKey[c] = umax(umax(invalidKey(u[c]), invalidKey(m[c])), invalidKey(d[c]));
+        }
         for (int c = 2; c < w - 2; ++c) {
-            uint16_t key = std::max(invalidKey(u[c - 1]), invalidKey(u[c]));
-            key = std::max(key, invalidKey(u[c + 1]));
-            key = std::max(key, invalidKey(m[c - 1]));
-            key = std::max(key, invalidKey(m[c]));
-            key = std::max(key, invalidKey(m[c + 1]));
-            key = std::max(key, invalidKey(d[c - 1]));
-            key = std::max(key, invalidKey(d[c]));
-            key = std::max(key, invalidKey(d[c + 1]));
-            key = std::max(key, invalidKey(m[c - 2]));
-            key = std::max(key, invalidKey(m[c + 2]));
-            key = std::max(key, invalidKey(uu[c]));
-            key = std::max(key, invalidKey(dd[c]));
-            const int32_t gx = (int32_t(u[c + 1]) + m[c + 1] + d[c + 1]) - (int32_t(u[c - 1]) + m[c - 1] + d[c - 1]);
-            const int32_t gy = (int32_t(u[c - 1]) + u[c] + u[c + 1]) - (int32_t(d[c - 1]) + d[c] + d[c + 1]);
+            uint16_t key = umax(umax(colKey[c - 1], colKey[c]), colKey[c + 1]);
+            key = umax(key, umax(invalidKey(m[c - 2]), invalidKey(m[c + 2])));
+            key = umax(key, umax(invalidKey(uu[c]), invalidKey(dd[c])));
+            const int32_t gx = colSum[c + 1] - colSum[c - 1];
+            const int32_t gy = up[c] - down[c];
             const uint32_t g = uint32_t(iabs(gx) + iabs(gy));
+            const uint16_t keep = m[c];
             const bool kill = (key >= kInvalidKeyMin) | (g >= threshold);
-            out[c] = kill ? kInvalidDistance : m[c];
+            out[c] = kill ? kInvalidDistance : keep;
         }
     }
 }
