@@ -204,11 +204,15 @@ Scene::Scene(double cx, double cy, double fx, double fy) {
     for (int k = 0; k < kSteps; ++k) {
         double bx, by, bz;
         ballAt(k, bx, by, bz);
-        const double zNear = bz - kBallRadius;
-        const int u0 = std::max(0, int(std::floor(cx + fx * (bx - kBallRadius) / zNear)) - 2);
-        const int u1 = std::min(kWidth - 1, int(std::ceil(cx + fx * (bx + kBallRadius) / zNear)) + 2);
-        const int v0 = std::max(0, int(std::floor(cy + fy * (by - kBallRadius) / zNear)) - 2);
-        const int v1 = std::min(kHeight - 1, int(std::ceil(cy + fy * (by + kBallRadius) / zNear)) + 2);
+        // The image of the ball's bounding cube bounds the ball's image: its extremes lie at
+        // the cube's corners, nearest or farthest.
+        const double zNear = bz - kBallRadius, zFar = bz + kBallRadius;
+        auto lowest = [&](double c) { return std::min(c / zNear, c / zFar); };
+        auto highest = [&](double c) { return std::max(c / zNear, c / zFar); };
+        const int u0 = std::max(0, int(std::floor(cx + fx * lowest(bx - kBallRadius))) - 2);
+        const int u1 = std::min(kWidth - 1, int(std::ceil(cx + fx * highest(bx + kBallRadius))) + 2);
+        const int v0 = std::max(0, int(std::floor(cy + fy * lowest(by - kBallRadius))) - 2);
+        const int v1 = std::min(kHeight - 1, int(std::ceil(cy + fy * highest(by + kBallRadius))) + 2);
 
         Step& st = steps_[size_t(k)];
         st.distance.resize(kPixels);
