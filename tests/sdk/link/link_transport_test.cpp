@@ -78,7 +78,7 @@ TEST(Connect, TableHandsOutTheLowestFreeSlotAndRefusesAFifth) {
 
     EXPECT_EQ(connectTo(*cameras[3]), 1) << "a freed handle is handed out again";
     EXPECT_EQ(connectTo(*cameras[1]), 3);
-    EXPECT_EQ(debug.count("temp_id error\n"), 2u) << "handles 2 and 3 are reported so";
+    EXPECT_EQ(debug.count("temp_id error\n"), 4u) << "handles 2 and 3 are reported so, at start and end";
 
     uint8_t fifth = 0;
     EXPECT_EQ(KOR3D_ConnectByEthernet("127.0.0.1", cameras[4]->port(), &fifth), KOR3D_FAILED);
