@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kor3d {
 namespace {
 
@@ -69,6 +73,7 @@ void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t 
         for (int c = 1; c < w - 1; ++c) out[c] = int32_t(p[c - 1]) + p[c] + p[c + 1];
     };
     sumRow(1);
+    sumRow(2);
     for (int r = 2; r < h - 2; ++r) {
         const uint16_t* uu = scratch + size_t(r - 2) * size_t(w);
         const uint16_t* u = uu + w;
@@ -148,7 +153,26 @@ uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& 
             const double fy = f.row[size_t(r)];
             // Every pixel writes a point at position n; only a valid one moves n on, so an
             // invalid pixel's point is overwritten by the next.
-            for (int c = 0; c < w; ++c) {
+            int c = 0;
+#if defined(__SSE2__)
+            // Two pixels per step: x and y of both in one multiply each, (x, y) in one store.
+            const __m128d fy2 = _mm_set1_pd(fy);
+            for (; c + 1 < w; c += 2) {
+                const uint16_t d0 = row[c], d1 = row[c + 1];
+                const __m128d z = _mm_loadh_pd(_mm_load_sd(metres + d0), metres + d1);
+                const __m128d x = _mm_mul_pd(_mm_loadu_pd(f.col.data() + c), z);
+                const __m128d y = _mm_mul_pd(fy2, z);
+                double* p0 = &out[n].x;
+                _mm_storeu_pd(p0, _mm_unpacklo_pd(x, y));
+                _mm_store_sd(p0 + 2, z);
+                n += invalidKey(d0) < kInvalidKeyMin;
+                double* p1 = &out[n].x;
+                _mm_storeu_pd(p1, _mm_unpackhi_pd(x, y));
+                _mm_storeh_pd(p1 + 2, z);
+                n += invalidKey(d1) < kInvalidKeyMin;
+            }
+#endif
+            for (; c < w; ++c) {
                 const uint16_t d = row[c];
                 const double z = metres[d];
                 KOR3D_Point3D& p = out[n];

@@ -265,8 +265,10 @@ TEST(PointCloudImage, SignsAroundThePrincipalPoint) {
 }
 
 TEST(PointCloudImage, MirrorModesFlipTheAxes) {
-    Img img(8, 6, 1234);
+    Img img(7, 5, 1234);  // an odd width takes the one-pixel tail of each row too
+    img.at(2, 6) = 0;
     const auto plain = cloud(img, 0, true);
+    ASSERT_EQ(plain.size(), 34u);
     struct Case {
         uint8_t mode;
         double sx, sy;
