@@ -23,6 +23,8 @@ protected:
         ASSERT_TRUE(camera);
         handle = connectTo(*camera);
         ASSERT_EQ(handle, 0);
+        // Heartbeats would take the faults meant for the command under test.
+        dev().heartbeatEnabled = 0;
         camera->clearCommands();
     }
     void TearDown() override {
