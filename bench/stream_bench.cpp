@@ -119,10 +119,12 @@ void streamFor(benchmark::State& state, double fps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
         const uint64_t frames0 = tally->frames, lost0 = tally->lost;
         const double cpu0 = sdkCpuSeconds(dev);
+        const double rx0 = threadCpuSeconds(dev.receiveThread), st0 = threadCpuSeconds(dev.streamThread);
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(kRun);
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         const double cpu = sdkCpuSeconds(dev) - cpu0;
+        const double rx = threadCpuSeconds(dev.receiveThread) - rx0, st = threadCpuSeconds(dev.streamThread) - st0;
         const uint64_t frames = tally->frames - frames0, lost = tally->lost - lost0;
         KOR3D_SetRunMode(link.handle, KOR3D_RUN_STANDBY);
         state.SetIterationTime(wall);
@@ -130,6 +132,8 @@ void streamFor(benchmark::State& state, double fps) {
         state.counters["lost"] = double(lost);
         state.counters["sdk_cpu_percent_of_core"] = 100.0 * cpu / wall;
         state.counters["sdk_cpu_ms_per_frame"] = frames ? 1000.0 * cpu / double(frames) : 0.0;
+        state.counters["receive_ms_per_frame"] = frames ? 1000.0 * rx / double(frames) : 0.0;
+        state.counters["stream_ms_per_frame"] = frames ? 1000.0 * st / double(frames) : 0.0;
     }
 }
 

@@ -46,9 +46,35 @@ size_t ByteRing::peek(uint8_t* dst, size_t n) const { return peekAt(0, dst, n); 
 void ByteRing::advance(size_t n) {
     n = std::min(n, buffered());
     read_.store(read_.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    wakeSpaceWaiter();
 }
 
-void ByteRing::discardAll() { read_.store(write_.load(std::memory_order_acquire), std::memory_order_release); }
+void ByteRing::discardAll() {
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    wakeSpaceWaiter();
+}
+
+void ByteRing::wakeSpaceWaiter() {
+    // Pairs with the fence in waitForSpace(): either the waiter sees the new read index or this
+    // sees its flag. Without a waiter this costs one load.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!spaceWanted_.load(std::memory_order_relaxed)) return;
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+    }
+    waitCv_.notify_all();
+}
+
+bool ByteRing::waitForSpace(size_t n, std::chrono::milliseconds timeout) {
+    if (freeSpace() >= n) return true;
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    const uint64_t seen = interrupted_;
+    spaceWanted_.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    waitCv_.wait_for(lock, timeout, [&] { return freeSpace() >= n || interrupted_ != seen; });
+    spaceWanted_.store(false, std::memory_order_relaxed);
+    return freeSpace() >= n;
+}
 
 bool ByteRing::waitFor(size_t n, std::chrono::milliseconds timeout) {
     if (buffered() >= n) return true;

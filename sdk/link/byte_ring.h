@@ -40,7 +40,14 @@ public:
     // Wakes every waiter (used when stopping the consumer's thread).
     void interrupt();
 
+    // Producer: waits until at least n bytes are free, the time-out passes or interrupt() is
+    // called. Returns true when there is room. Lets the producer hold data back (in the socket)
+    // instead of dropping it while the consumer catches up.
+    bool waitForSpace(size_t n, std::chrono::milliseconds timeout);
+
 private:
+    void wakeSpaceWaiter();
+
     const size_t size_;
     const size_t mask_;
     std::unique_ptr<uint8_t[]> buf_;
@@ -49,6 +56,7 @@ private:
     std::mutex waitMutex_;            // pairs with waitCv_; guards interrupted_
     std::condition_variable waitCv_;
     uint64_t interrupted_ = 0;        // guarded by waitMutex_; bumped by interrupt()
+    std::atomic<bool> spaceWanted_{false};  // set by a producer waiting in waitForSpace()
 };
 
 }  // namespace kor3d

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -319,7 +320,15 @@ void receiveThreadMain(Device& dev) {
         }
         if (fds[0].revents != 0) continue;  // stop requested; the loop condition sees it
         if (!socketOpen || fds[1].revents == 0) continue;
-        const ssize_t n = ::recv(dev.fd, chunk.get(), kReceiveChunk, 0);
+        // The stream ring never drops part of a frame: while it lacks room the bytes wait in the
+        // socket and TCP holds the camera back until the stream thread has caught up.
+        constexpr size_t kMinReceive = size_t(64) << 10;
+        const size_t room = dev.streamRing->freeSpace();
+        if (room < kMinReceive) {
+            dev.streamRing->waitForSpace(kMinReceive, std::chrono::milliseconds(20));
+            continue;
+        }
+        const ssize_t n = ::recv(dev.fd, chunk.get(), std::min(kReceiveChunk, room), 0);
         if (n > 0) {
             dev.bytesReceived.fetch_add(uint64_t(n), std::memory_order_relaxed);
             // Bytes that do not fit a full ring are dropped for that ring only.
