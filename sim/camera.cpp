@@ -2,8 +2,8 @@
 // one stream thread (sends frames while the run mode asks for them) and, when asked to repeat
 // its announcement, one announcement thread.
 //
-// Locks, always taken in this order when nested: stateMutex -> logMutex. fdMutex, sendMutex
-// and injectMutex are never held together with another lock of this file.
+// Locks, always taken in this order when nested: sendMutex -> stateMutex -> logMutex. fdMutex,
+// injectMutex and framesMutex are never held together with another lock of this file.
 #include "sim/camera.h"
 
 #include <arpa/inet.h>
@@ -168,7 +168,11 @@ struct Camera::Impl {
     size_t receivedCount = 0;              // guarded by logMutex; since the last clear
     std::deque<std::string> logLines;      // guarded by logMutex
 
+    // Frames sent so far; the stream thread is its only writer and signals framesCv under
+    // framesMutex after each frame.
     std::atomic<uint64_t> framesSent{0};
+    mutable std::mutex framesMutex;
+    mutable std::condition_variable framesCv;
 
     void note(const std::string& line) {
         if (opt.verbose) std::fprintf(stderr, "kor3d-sim: %s\n", line.c_str());
@@ -187,7 +191,8 @@ struct Camera::Impl {
     bool writeLocked(const Piece* pieces, size_t n, uint8_t* crc);
     void endSession(int fd);
     void streamMain();
-    bool sendFrame(const OutPacket& packet, uint64_t gen);
+    enum class FrameSent { Sent, Skipped, Failed };
+    FrameSent sendFrame(const OutPacket& packet, uint64_t gen, bool continuous);
     void announceMain();
     void announce();
 };
@@ -474,11 +479,17 @@ void Camera::Impl::endSession(int fd) {
     ::close(fd);
 }
 
-bool Camera::Impl::sendFrame(const OutPacket& packet, uint64_t gen) {
+Camera::Impl::FrameSent Camera::Impl::sendFrame(const OutPacket& packet, uint64_t gen, bool continuous) {
     std::unique_lock<std::mutex> lock(sendMutex);
     sendCv.wait(lock, [this] { return repliesWaiting.load() == 0; });
-    if (sendFd < 0 || sendGen != gen) return false;  // not the client the frame was made for
-    return writeLocked(packet.pieces.data(), packet.count, packet.crc);
+    if (sendFd < 0 || sendGen != gen) return FrameSent::Failed;  // not the client it was made for
+    if (continuous) {
+        // No continuous frame follows the answer to a standby command: the answer needs
+        // sendMutex, so a frame that gets it later sees the new run mode here.
+        std::lock_guard<std::mutex> stateLock(stateMutex);
+        if (state.runMode != run_mode::Continuous) return FrameSent::Skipped;
+    }
+    return writeLocked(packet.pieces.data(), packet.count, packet.crc) ? FrameSent::Sent : FrameSent::Failed;
 }
 
 void Camera::Impl::streamMain() {
@@ -496,6 +507,7 @@ void Camera::Impl::streamMain() {
         FrameKind kind;
         RoiSnapshot rois;
         uint64_t gen;
+        bool single;
         {
             std::unique_lock<std::mutex> lock(stateMutex);
             auto wanted = [&] {
@@ -507,7 +519,7 @@ void Camera::Impl::streamMain() {
                 streamCv.wait(lock, [&] { return stopping || wanted(); });
             }
             if (stopping) return;
-            const bool single = state.singleShotsPending > 0;
+            single = state.singleShotsPending > 0;
             if (!single && (paced || faults.silent)) {
                 const Clock::time_point now = Clock::now();
                 if (!streaming) due = now;
@@ -529,12 +541,22 @@ void Camera::Impl::streamMain() {
         }
         if (faults.silent) continue;
         const auto sinceStart = std::chrono::duration_cast<milliseconds>(Clock::now() - startedAt);
-        const OutPacket& packet = builder.build(kind, scene.step(Scene::stepAt(sinceStart)),
+        const int step = opt.sceneStep >= 0 ? std::min(opt.sceneStep, Scene::kSteps - 1) : Scene::stepAt(sinceStart);
+        const OutPacket& packet = builder.build(kind, scene.step(step),
                                                 uint32_t(framesSent.load()), uint32_t(sinceStart.count()), rois);
-        if (sendFrame(packet, gen))
+        switch (sendFrame(packet, gen, !single)) {
+        case FrameSent::Sent: {
+            std::lock_guard<std::mutex> lock(framesMutex);
             ++framesSent;
-        else
+            framesCv.notify_all();
+            break;
+        }
+        case FrameSent::Skipped:
+            break;
+        case FrameSent::Failed:
             failedGen = gen;
+            break;
+        }
     }
 }
 
@@ -633,6 +655,11 @@ uint8_t Camera::runMode() const {
 }
 
 uint64_t Camera::framesSent() const { return impl_->framesSent; }
+
+bool Camera::waitForFrames(uint64_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(impl_->framesMutex);
+    return impl_->framesCv.wait_for(lock, timeout, [&] { return impl_->framesSent.load() >= n; });
+}
 
 CameraState Camera::state() const {
     std::lock_guard<std::mutex> lock(impl_->stateMutex);

@@ -27,6 +27,7 @@ struct Options {
     uint8_t addressByte = 0x01;     // the camera's bus address (answer to 0xBA)
     std::string statePath;          // where profiles persist; empty = in memory
     bool verbose = false;           // log every command to stderr
+    int sceneStep = -1;             // >= 0: the scene stands still at this motion step
 };
 
 // Misbehaviour for tests. Every knob can be changed at any time from any thread.
@@ -76,6 +77,8 @@ public:
 
     uint8_t runMode() const;
     uint64_t framesSent() const;
+    // Waits until at least n frames have been sent (true) or the time-out passes.
+    bool waitForFrames(uint64_t n, std::chrono::milliseconds timeout) const;
 
     // A copy of the camera's state, and a change of it under the state lock (as a command
     // handler would make it; streaming follows at the next frame).
