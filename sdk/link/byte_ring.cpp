@@ -9,7 +9,8 @@ ByteRing::ByteRing(size_t sizePow2)
     : size_(sizePow2), mask_(sizePow2 - 1), buf_(new uint8_t[sizePow2]) {}
 
 size_t ByteRing::buffered() const {
-    return size_t(write_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire));
+    // Sequentially consistent (free for loads on x86): the space wait below relies on it.
+    return size_t(write_.load() - read_.load());
 }
 
 size_t ByteRing::put(const uint8_t* data, size_t n) {
@@ -45,20 +46,20 @@ size_t ByteRing::peek(uint8_t* dst, size_t n) const { return peekAt(0, dst, n); 
 
 void ByteRing::advance(size_t n) {
     n = std::min(n, buffered());
-    read_.store(read_.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    read_.store(read_.load(std::memory_order_relaxed) + n);
     wakeSpaceWaiter();
 }
 
 void ByteRing::discardAll() {
-    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    read_.store(write_.load());
     wakeSpaceWaiter();
 }
 
 void ByteRing::wakeSpaceWaiter() {
-    // Pairs with the fence in waitForSpace(): either the waiter sees the new read index or this
-    // sees its flag. Without a waiter this costs one load.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!spaceWanted_.load(std::memory_order_relaxed)) return;
+    // The read index store before this and the flag store in waitForSpace() are both
+    // sequentially consistent: either the waiter sees the new read index or this sees its flag.
+    // Without a waiter this costs one load.
+    if (!spaceWanted_.load()) return;
     {
         std::lock_guard<std::mutex> lock(waitMutex_);
     }
@@ -69,8 +70,7 @@ bool ByteRing::waitForSpace(size_t n, std::chrono::milliseconds timeout) {
     if (freeSpace() >= n) return true;
     std::unique_lock<std::mutex> lock(waitMutex_);
     const uint64_t seen = interrupted_;
-    spaceWanted_.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    spaceWanted_.store(true);
     waitCv_.wait_for(lock, timeout, [&] { return freeSpace() >= n || interrupted_ != seen; });
     spaceWanted_.store(false, std::memory_order_relaxed);
     return freeSpace() >= n;
