@@ -48,6 +48,19 @@ protected:
 
     uint8_t addr() const { return camera->state().addressByte; }
 
+    // Waits until the camera has received n commands besides heartbeats (bounded).
+    bool waitForReceived(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        size_t all = camera->commands().size();
+        while (received().size() < n) {
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::milliseconds(0)) return false;
+            camera->waitForCommands(++all, std::chrono::duration_cast<std::chrono::milliseconds>(left));
+            all = camera->commands().size();
+        }
+        return true;
+    }
+
     DebugCapture debug;
     std::unique_ptr<sim::Camera> camera;
     uint8_t handle = KOR3D_NO_DEVICE;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "commands_fixture.h"
 #include "link/postprocess.h"
