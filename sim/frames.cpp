@@ -147,7 +147,10 @@ void FrameBuilder::buildWhole(uint8_t code, size_t bodyLen) {
 
 const OutPacket& FrameBuilder::build(FrameKind kind, const Scene::Step& step, uint32_t counter, uint32_t timeMs,
                                      const RoiSnapshot& rois) {
-    if (packet_.capacity() < kMaxFramePacket) packet_.reserve(kMaxFramePacket);
+    // The ROI kinds vary in size: room for the largest once, so that no frame allocates.
+    if (kind != FrameKind::FullDepth && kind != FrameKind::Amplitude && kind != FrameKind::SimpleDepth &&
+        packet_.capacity() < kMaxFramePacket)
+        packet_.reserve(kMaxFramePacket);
     const auto* distance = reinterpret_cast<const uint8_t*>(step.distance.data());
     const auto* amplitude = reinterpret_cast<const uint8_t*>(step.amplitude.data());
 
