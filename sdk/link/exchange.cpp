@@ -31,18 +31,23 @@ Result transaction(Device& dev, uint8_t command, const uint8_t* payload, size_t 
     uint8_t reply[kLongReplyCapacity] = {};
     const Result r = exchange(dev, request, requestLen, reply, replyCap, timeoutMs);
     if (r != Result::Ok) return r;
-    if (out == nullptr) return Result::Failed;
+    return checkReply(reply, replyCap, command, out);
+}
+
+}  // namespace
+
+Result checkReply(const uint8_t* reply, size_t replyCap, uint8_t command, ReplyPayload* out) {
+    if (out == nullptr || reply == nullptr || replyCap < kDeviceOverhead) return Result::Failed;
     if (reply[0] != kHead0 || reply[1] != kDeviceHead1) return Result::Failed;
     const uint32_t L = readLe32(reply + 2);
-    if (L < 6 || L + 6 > replyCap) return Result::Failed;
-    if (checkDevicePacket(reply, L + 6) != Result::Ok) return Result::Failed;
+    // In 64 bits: an L near 2^32 must not wrap round to a small packet size.
+    if (L < 6 || uint64_t(L) + 6 > replyCap || size_t(L) - 6 > sizeof out->bytes) return Result::Failed;
+    if (checkDevicePacket(reply, size_t(L) + 6) != Result::Ok) return Result::Failed;
     if (reply[7] != command) return Result::Failed;
     out->size = L - 6;
     std::memcpy(out->bytes, reply + kDeviceHeadSize, out->size);
     return Result::Ok;
 }
-
-}  // namespace
 
 Result exchange(Device& dev, const uint8_t* request, size_t requestLen, uint8_t* reply, size_t replyCap,
                 int timeoutMs) {

@@ -31,6 +31,9 @@ Result exchange(Device& dev, const uint8_t* request, size_t requestLen, uint8_t*
 // sound envelope and the same command code. Copies the reply payload to out.
 Result shortTransaction(Device& dev, uint8_t command, const uint8_t* payload, size_t payloadLen,
                         ReplyPayload* out);
+// The transaction's verdict on a reply packet left whole in reply (replyCap bytes readable): a
+// sound envelope of at most replyCap bytes and the command's code. Copies the payload to out.
+Result checkReply(const uint8_t* reply, size_t replyCap, uint8_t command, ReplyPayload* out);
 // The same with a 2048-byte buffer and the caller's time-out.
 Result longTransaction(Device& dev, uint8_t command, const uint8_t* payload, size_t payloadLen,
                        ReplyPayload* out, int timeoutMs);
