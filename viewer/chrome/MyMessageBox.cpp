@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kButtonStyle =
@@ -86,11 +88,17 @@ void MyMessageBox::setIconKind(int kind) {
 }
 
 void MyMessageBox::setButtonKind(int kind) {
-    if (kind == OkOnly) {
-        ui_->pButtonCancel->hide();
-        ui_->pButtonOk->move(ui_->pButtonCancel->pos());
-    } else {
-        ui_->pButtonCancel->show();
+    ui_->pButtonCancel->setVisible(kind != OkOnly);
+    // Right-aligned in the bottom band; a button grows when its text (English) needs more than 60 px.
+    int right = width() - 24;
+    for (QPushButton* button : {ui_->pButtonCancel, ui_->pButtonOk}) {
+        if (button->isHidden()) {
+            continue;
+        }
+        button->ensurePolished();  // the style sheet's font decides the text width
+        const int w = std::max(60, button->fontMetrics().horizontalAdvance(button->text()) + 16);
+        button->setGeometry(right - w, 124, w, 30);
+        right -= w + 18;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -39,8 +40,8 @@ const char* const kDataLoggingStyle =
     "background-color:rgb(60,60,60);}QPushButton:hover {background-color:rgb(82,82,85);}QPushButton:pressed {"
     "background-color:rgb(247, 105, 0);}";
 const char* const kRunButtonStyle =
-    "QPushButton{border:none;color:white;font-size:15px;background-color:rgb(60,60,60);text-align:left;"
-    "padding-left:14px}QPushButton:hover{background-color:rgb(82,82,85);}QPushButton:pressed{"
+    "QPushButton{border:none;color:white;font-size:13px;background-color:rgb(60,60,60);text-align:left;"
+    "padding-left:8px}QPushButton:hover{background-color:rgb(82,82,85);}QPushButton:pressed{"
     "background-color:rgb(247, 105, 0);}";
 const char* const kTranslationResource = ":/image/KOR3D910_zh_CN.qm";
 
@@ -115,10 +116,14 @@ MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* 
     ui_->treeWidget->setFocusPolicy(Qt::NoFocus);
     connect(ui_->treeWidget, &QTreeWidget::itemPressed, this, &MainWindow::onTreeItemPressed);
     connect(ui_->treeWidget, &QTreeWidget::itemClicked, this, &MainWindow::onTreeItemClicked);
+    ui_->treeWidget->viewport()->installEventFilter(this);
     installEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
+    // The filters would otherwise see the children's last events after the form is gone.
+    ui_->treeWidget->viewport()->removeEventFilter(this);
+    removeEventFilter(this);
     if (!language_.isEmpty() && language_ != QLatin1String("ZH")) {
         QCoreApplication::removeTranslator(&translator_);
     }
@@ -161,6 +166,7 @@ void MainWindow::buildDeviceTree() {
     tree->clear();
     tree->setColumnCount(1);
     tree->setHeaderHidden(true);
+    tree->setIndentation(14);  // room for the longer English entries
 
     const auto makeItem = [](const QString& text, int kind) {
         auto* item = new QTreeWidgetItem(QStringList{text});
@@ -243,7 +249,7 @@ void MainWindow::refreshStatusBar() {
     if (device != nullptr) {
         ui_->label_IP->setText(device->ip());
         ui_->label_Port->setText(QString::number(device->port()));
-        ui_->label_nowDevice->setText(QStringLiteral("设备") + QString::number(device->handle()));
+        ui_->label_nowDevice->setText(deviceEntryText(device->handle()));
         ui_->connectStatus->setText(tr("已连接(Ethernet)"));
         ui_->connectStatus->setStyleSheet(QStringLiteral("color: rgb(170, 255, 127)"));
         ui_->softwareVersion->setText(device->version());
@@ -309,7 +315,6 @@ void MainWindow::openCommunicationSettings() {
     communicationSettings_->hide();
     communicationSettings_->showNormal();
     communicationSettings_->raise();
-    communicationSettings_->activateWindow();
 }
 
 void MainWindow::closeCommunicationSetting() {
@@ -503,8 +508,7 @@ void MainWindow::ShowImg(KOR910Device* device) {
 
 void MainWindow::onTreeItemPressed(QTreeWidgetItem* item, int column) {
     Q_UNUSED(column);
-    if (item == nullptr || QGuiApplication::mouseButtons() != Qt::RightButton ||
-        item->data(0, kKindRole).toInt() != KindDevice) {
+    if (item == nullptr || lastTreeButton_ != Qt::RightButton || item->data(0, kKindRole).toInt() != KindDevice) {
         return;
     }
     const int id = item->data(0, kHandleRole).toInt();
@@ -634,6 +638,11 @@ void MainWindow::applyLanguage(const QString& code) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->treeWidget->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // Which button pressed the item: the right one opens the device's menu.
+        lastTreeButton_ = static_cast<QMouseEvent*>(event)->button();
+        return false;
+    }
     if (watched == this && event->type() == QEvent::KeyPress) {
         // Key presses on the window itself do nothing (Ctrl+H will open the debug settings).
         return true;

@@ -125,6 +125,7 @@ private:
     uint8_t switchClicks_ = 0;  // clicks on another device entry within the switch window
     bool amplitudePanel_ = false;
     bool blinkPhase_ = false;
+    Qt::MouseButton lastTreeButton_ = Qt::NoButton;
     QString language_ = QStringLiteral("ZH");
     QTranslator translator_;  // installed while the language is English
 

@@ -8,27 +8,41 @@ const QString kWarningIcon = QStringLiteral(":/image/resources/warning.png");
 const QString kInformationIcon = QStringLiteral(":/image/resources/information.png");
 const QString kQuestionIcon = QStringLiteral(":/image/resources/question.png");
 
+namespace {
+
+// Marked for the translation file under the context the texts are looked up in.
+const char* const kChineseTexts[kMessageCount] = {
+    QT_TRANSLATE_NOOP("GlobalParams", "设备未连接!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "请先停止连续测量!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "请先停止连续测量!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "请先停止数据记录!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "请先等待固件升级完成!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "请先停止点云存储!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "所需内存不足，请减少记录帧数!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "读取数据失败，请重试!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "写入数据失败，请重试!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "参数设置错误，请重试!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "设备信息获取失败，请重试!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "计算机配置过低，请更换!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "设置成功!"),
+    QT_TRANSLATE_NOOP("GlobalParams", "数据存储已完成!"),
+};
+const char* const kWarningTitle = QT_TRANSLATE_NOOP("GlobalParams", "警告");
+const char* const kPromptTitle = QT_TRANSLATE_NOOP("GlobalParams", "提示");
+
+QString translated(const char* text) {
+    return QCoreApplication::translate("GlobalParams", text);
+}
+
+}  // namespace
+
 MessageTable chineseMessages() {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("GlobalParams", text); };
     MessageTable table;
-    table.texts = QStringList{
-        tr("设备未连接!"),
-        tr("请先停止连续测量!"),
-        tr("请先停止连续测量!"),
-        tr("请先停止数据记录!"),
-        tr("请先等待固件升级完成!"),
-        tr("请先停止点云存储!"),
-        tr("所需内存不足，请减少记录帧数!"),
-        tr("读取数据失败，请重试!"),
-        tr("写入数据失败，请重试!"),
-        tr("参数设置错误，请重试!"),
-        tr("设备信息获取失败，请重试!"),
-        tr("计算机配置过低，请更换!"),
-        tr("设置成功!"),
-        tr("数据存储已完成!"),
-    };
-    table.warningTitle = tr("警告");
-    table.promptTitle = tr("提示");
+    for (const char* text : kChineseTexts) {
+        table.texts << translated(text);
+    }
+    table.warningTitle = translated(kWarningTitle);
+    table.promptTitle = translated(kPromptTitle);
     return table;
 }
 

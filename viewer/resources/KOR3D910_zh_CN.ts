@@ -1,4 +1,510 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>名称：3D910 客户端</source>
+        <translation>Name: 3D910 Client</translation>
+    </message>
+    <message>
+        <source>版本：2021-06-09 V1.0.5</source>
+        <translation>Version: 2021-06-09 V1.0.5</translation>
+    </message>
+    <message>
+        <source>版权所有：KOR3D 开发组</source>
+        <translation>Copyright: KOR3D development team</translation>
+    </message>
+    <message>
+        <source>公司：KOR3D 视觉科技</source>
+        <translation>Company: KOR3D Vision Technology</translation>
+    </message>
+    <message>
+        <source>网址：https://www.kor3d.example</source>
+        <translation>Website: https://www.kor3d.example</translation>
+    </message>
+</context>
+<context>
+    <name>CommunicationSettings</name>
+    <message>
+        <source>通信设置</source>
+        <translation>Communications Equipment</translation>
+    </message>
+    <message>
+        <source>IP地址:</source>
+        <translation>IP Address:</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>端口:</source>
+        <translation>Port :</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>设备信息获取失败，请重试!</source>
+        <translation>Device information get failed!</translation>
+    </message>
+    <message>
+        <source>请输入正确的ip格式!</source>
+        <translation>Ip format error!</translation>
+    </message>
+    <message>
+        <source>设备连接失败，请重试!</source>
+        <translation>Device connection failed, please try again!</translation>
+    </message>
+</context>
+<context>
+    <name>GlobalParams</name>
+    <message>
+        <source>设备未连接!</source>
+        <translation>Device not connected!</translation>
+    </message>
+    <message>
+        <source>请先停止连续测量!</source>
+        <translation>Stop continuous measure!</translation>
+    </message>
+    <message>
+        <source>请先停止数据记录!</source>
+        <translation>Stop data recording !</translation>
+    </message>
+    <message>
+        <source>请先等待固件升级完成!</source>
+        <translation>Wait for completing!</translation>
+    </message>
+    <message>
+        <source>请先停止点云存储!</source>
+        <translation>Stop pointcloud storage !</translation>
+    </message>
+    <message>
+        <source>所需内存不足，请减少记录帧数!</source>
+        <translation>Not enough memory required !</translation>
+    </message>
+    <message>
+        <source>读取数据失败，请重试!</source>
+        <translation>Read failed, please try again!</translation>
+    </message>
+    <message>
+        <source>写入数据失败，请重试!</source>
+        <translation>Write failed, please try again!</translation>
+    </message>
+    <message>
+        <source>参数设置错误，请重试!</source>
+        <translation>Parameter setting error !</translation>
+    </message>
+    <message>
+        <source>设备信息获取失败，请重试!</source>
+        <translation>Device information get failed!</translation>
+    </message>
+    <message>
+        <source>计算机配置过低，请更换!</source>
+        <translation>Computer configuration low!</translation>
+    </message>
+    <message>
+        <source>设置成功!</source>
+        <translation>Write Successfully!!</translation>
+    </message>
+    <message>
+        <source>数据存储已完成!</source>
+        <translation>Data storage is complete!!</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Prompt</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>KOR3D910客户端</source>
+        <translation>KOR3D910 Client</translation>
+    </message>
+    <message>
+        <source> 连续测量</source>
+        <translation> Continuous measure</translation>
+    </message>
+    <message>
+        <source> 单次测量</source>
+        <translation> Single measure</translation>
+    </message>
+    <message>
+        <source>隐藏工具栏</source>
+        <translation>Hide Toolbar</translation>
+    </message>
+    <message>
+        <source>图像映射色域调整</source>
+        <translation>Image Mapping Gamut Adjustment</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最小阈值颜色</source>
+        <translation>Min threshold color</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>最大阈值颜色</source>
+        <translation>Max threshold color</translation>
+    </message>
+    <message>
+        <source>映射范围：</source>
+        <translation>Mapped Range:</translation>
+    </message>
+    <message>
+        <source>隐藏数据栏</source>
+        <translation>Hide data bar</translation>
+    </message>
+    <message>
+        <source>测量数据</source>
+        <translation>Measured Data</translation>
+    </message>
+    <message>
+        <source>平均距离：</source>
+        <translation>Average Dist:</translation>
+    </message>
+    <message>
+        <source>单位:mm</source>
+        <translation>Unit:mm</translation>
+    </message>
+    <message>
+        <source>最大距离：</source>
+        <translation>Maximum Dist:</translation>
+    </message>
+    <message>
+        <source>单位:mm
+幅值模式下为最大幅值</source>
+        <translation>Unit:mm
+The max value in amplitude mode</translation>
+    </message>
+    <message>
+        <source>最小距离：</source>
+        <translation>Minimum Dist:</translation>
+    </message>
+    <message>
+        <source>单位:mm
+幅值模式下为最小幅值</source>
+        <translation>Unit:mm
+The min value in amplitude mode</translation>
+    </message>
+    <message>
+        <source>平均幅值：</source>
+        <translation>Average Ampli:</translation>
+    </message>
+    <message>
+        <source>包括无效幅值</source>
+        <translation>Including invalid amplitude</translation>
+    </message>
+    <message>
+        <source>有效幅值：</source>
+        <translation>Effect Ampli:</translation>
+    </message>
+    <message>
+        <source>只计算有效振幅的平均值</source>
+        <translation>Only the average of the effective amplitudes is calculated</translation>
+    </message>
+    <message>
+        <source>实时帧率：</source>
+        <translation>Frame Rate:</translation>
+    </message>
+    <message>
+        <source>X,Y:像素点坐标，Value:幅值/深度值(MM)</source>
+        <translation>X,Y:Pixel Coordinates，Value:Amplitude/Depth(MM)</translation>
+    </message>
+    <message>
+        <source>其他视图</source>
+        <translation>Other Views</translation>
+    </message>
+    <message>
+        <source> 曲线图（1D)</source>
+        <translation> Curve Graph(1D)</translation>
+    </message>
+    <message>
+        <source>仅完深度模式下可用</source>
+        <translation>Only available in depth mode</translation>
+    </message>
+    <message>
+        <source> 点云图（3D)</source>
+        <translation> Point Cloud (3D)</translation>
+    </message>
+    <message>
+        <source>仅完整深度模式下可用</source>
+        <translation>Available in full depth mode only</translation>
+    </message>
+    <message>
+        <source>成像模式</source>
+        <translation>Image Mode</translation>
+    </message>
+    <message>
+        <source>幅值模式</source>
+        <translation>Amplitude Mode</translation>
+    </message>
+    <message>
+        <source>完整深度模式</source>
+        <translation>Full Depth Mode</translation>
+    </message>
+    <message>
+        <source>绘制图像</source>
+        <translation>Draw Image</translation>
+    </message>
+    <message>
+        <source>简单深度模式</source>
+        <translation>Simple Depth Mode</translation>
+    </message>
+    <message>
+        <source>不绘制图像</source>
+        <translation>Don't draw an image</translation>
+    </message>
+    <message>
+        <source>ROI状态：关闭</source>
+        <translation>ROI State : Close</translation>
+    </message>
+    <message>
+        <source>ROI状态通过敏感区域配置修改幅值模式下ROI功能不生效</source>
+        <translation>ROI status modified by sensitive region configuration ROI function does not work in amplitude mode</translation>
+    </message>
+    <message>
+        <source>数据记录</source>
+        <translation>Data Recording</translation>
+    </message>
+    <message>
+        <source>记录帧数：</source>
+        <translation>Record Frames:</translation>
+    </message>
+    <message>
+        <source>范围：1~10000</source>
+        <translation>Rang : 1~10000</translation>
+    </message>
+    <message>
+        <source>当前数据</source>
+        <translation>Current Data</translation>
+    </message>
+    <message>
+        <source>  开始</source>
+        <translation>  Begin</translation>
+    </message>
+    <message>
+        <source>状态：</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Unconneted</translation>
+    </message>
+    <message>
+        <source>当前设备：</source>
+        <translation>Current Device:</translation>
+    </message>
+    <message>
+        <source>IP：</source>
+        <translation>IP：</translation>
+    </message>
+    <message>
+        <source>Port：</source>
+        <translation>Port：</translation>
+    </message>
+    <message>
+        <source>设备软件版本：</source>
+        <translation>Device Software Version:</translation>
+    </message>
+    <message>
+        <source>传感头序列号：</source>
+        <translation>Sensor head serial number :</translation>
+    </message>
+    <message>
+        <source>KOR3D910 客户端 V1.1.2</source>
+        <translation>KOR3D910 Client V1.1.2</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>导出配置文件</source>
+        <translation>Export configuration file</translation>
+    </message>
+    <message>
+        <source>导入配置文件</source>
+        <translation>Import configuration file</translation>
+    </message>
+    <message>
+        <source>保存网络配置</source>
+        <translation>Save network configuration</translation>
+    </message>
+    <message>
+        <source>保存用户配置</source>
+        <translation>Save user configuration</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>Factory data reset</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <source>英文</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>设备列表</source>
+        <translation>Equipment List</translation>
+    </message>
+    <message>
+        <source>添加设备</source>
+        <translation>Add Device</translation>
+    </message>
+    <message>
+        <source>配置</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>基础配置</source>
+        <translation>Basic Config</translation>
+    </message>
+    <message>
+        <source>I / O配置</source>
+        <translation>I/O Config</translation>
+    </message>
+    <message>
+        <source>滤波器配置</source>
+        <translation>Filter Config</translation>
+    </message>
+    <message>
+        <source>敏感区域配置</source>
+        <translation>Sensitive Area</translation>
+    </message>
+    <message>
+        <source>其他功能</source>
+        <translation>Other Function</translation>
+    </message>
+    <message>
+        <source>修改 I P</source>
+        <translation>Mydify IP</translation>
+    </message>
+    <message>
+        <source>自动搜索设备</source>
+        <translation>Search Device</translation>
+    </message>
+    <message>
+        <source>固件升级</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>修改本地IP</source>
+        <translation>Change Local IP</translation>
+    </message>
+    <message>
+        <source>已连接(Ethernet)</source>
+        <translation>Connected(Ethernet)</translation>
+    </message>
+    <message>
+        <source>已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>最大幅值：</source>
+        <translation>Maximum Ampli:</translation>
+    </message>
+    <message>
+        <source>最小幅值：</source>
+        <translation>Minimum Ampli:</translation>
+    </message>
+    <message>
+        <source>单位：mm</source>
+        <translation>Unit:mm</translation>
+    </message>
+    <message>
+        <source>当前网络带宽小于1Gbps!</source>
+        <translation>The current network bandwidth is less than 1Gbps!</translation>
+    </message>
+    <message>
+        <source>设备连接已断开!</source>
+        <translation>Device disconnected!</translation>
+    </message>
+    <message>
+        <source>请连击3次，当前点击: </source>
+        <translation>Please click 3 times, the current click: </translation>
+    </message>
+    <message>
+        <source>设备切换成功!</source>
+        <translation>Device switch successfully!</translation>
+    </message>
+    <message>
+        <source>连续测量已停止!</source>
+        <translation>Stop continuous measure!</translation>
+    </message>
+    <message>
+        <source>展开工具栏</source>
+        <translation>Expand toolbar</translation>
+    </message>
+    <message>
+        <source>展开数据栏</source>
+        <translation>Expand Data Bar</translation>
+    </message>
+    <message>
+        <source>ROI状态：开启</source>
+        <translation>ROI State : Open</translation>
+    </message>
+</context>
+<context>
+    <name>MyMessageBox</name>
+    <message>
+        <source>提示</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>MyTitleBar</name>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>
