@@ -138,7 +138,8 @@ KOR3D_API uint8_t KOR3D_GetOutRoiValidAverAmplitude_CB(uint8_t deviceId, uint8_t
 /* version: 6 bytes, year-2000, month, day, major, minor, revision. */
 KOR3D_API uint8_t KOR3D_GetSDKVersion(uint8_t* version);
 KOR3D_API uint8_t KOR3D_GetDeviceVersion(uint8_t deviceId, uint8_t* version);
-/* sn receives the serial number and a terminating zero: at most KOR3D_SN_BUFFER_SIZE bytes. */
+/* sn must hold KOR3D_SN_BUFFER_SIZE bytes: the serial number and its terminating zero never take
+ * more (the library bounds the copy to what one reply can carry). */
 #define KOR3D_SN_BUFFER_SIZE 2039
 KOR3D_API uint8_t KOR3D_GetDeviceSN(uint8_t deviceId, char* sn);
 KOR3D_API uint8_t KOR3D_SetRunMode(uint8_t deviceId, uint8_t mode);
