@@ -18,7 +18,9 @@ constexpr uint8_t kVersion = 0xA0;
 
 class Exchange : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { reconnect(); }
+    void reconnect() {
+        if (handle != KOR3D_NO_DEVICE) KOR3D_DisConnect(handle);
         camera = startCamera();
         ASSERT_TRUE(camera);
         handle = connectTo(*camera);
@@ -87,7 +89,9 @@ TEST_F(Exchange, FailuresOfTheReply) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        camera->clearCommands();
+        // A fresh camera for each case: a reply left in flight by one case must not meet the
+        // fault knobs of the next.
+        reconnect();
         c.arrange();
         ReplyPayload reply;
         reply.size = 99;
@@ -127,8 +131,9 @@ TEST_F(Exchange, StandbyBracketQuietsAStreamingCamera) {
     EXPECT_EQ(order[1].code, kVersion);
     EXPECT_EQ(order[2].code, 0xA3);
     EXPECT_EQ(order[2].payload.back(), 2) << "streaming again after";
-    EXPECT_GE(order[1].at - order[0].at, 400ms) << "200 ms settling of the switch plus 200 ms of the bracket";
-    EXPECT_GE(returned - order[2].at, 200ms);
+    // The camera stamps a command when it has read it, a little after it was sent: allow 10 ms.
+    EXPECT_GE(order[1].at - order[0].at, 390ms) << "200 ms settling of the switch plus 200 ms of the bracket";
+    EXPECT_GE(returned - order[2].at, 190ms);
     EXPECT_EQ(camera->runMode(), 2);
 
     camera->clearCommands();
