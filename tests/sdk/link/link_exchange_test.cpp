@@ -137,7 +137,7 @@ TEST_F(Exchange, StandbyBracketQuietsAStreamingCamera) {
     EXPECT_EQ(camera->runMode(), 2);
 
     camera->clearCommands();
-    ASSERT_EQ(KOR3D_SetRunMode(handle, 1), KOR3D_OK);
+    ASSERT_EQ(KOR3D_SetRunMode(handle, 0), KOR3D_OK);
     ASSERT_TRUE(camera->waitForCommands(1, 2s));
     camera->clearCommands();
     EXPECT_EQ(withStandbyBracket(dev(), [&] { return askVersion(&reply); }), Result::Ok);
