@@ -5,6 +5,7 @@
 #include "ConnectionLog.h"
 #include "GlobalParams.h"
 #include "KOR910Device.h"
+#include "LiveView.h"
 #include "MyBorderContainer.h"
 #include "MyTitleBar.h"
 #include "Platform.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* 
 
     buildDeviceTree();
     setMeasurePanel(KOR3D_OUTPUT_SIMPLE_DEPTH);
+    setupLiveView();
 
     connect(params_, &GlobalParams::setConnectOK, this, &MainWindow::setConnectFlag);
 
@@ -502,6 +504,7 @@ void MainWindow::ShowImg(KOR910Device* device) {
     if (device == nullptr || device != params_->currentDevice()) {
         return;
     }
+    liveView_->ShowImg(device);
 }
 
 // ---- Device tree --------------------------------------------------------------------------------

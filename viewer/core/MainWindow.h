@@ -14,9 +14,11 @@
 class CommunicationSettings;
 class GlobalParams;
 class KOR910Device;
+class LiveView;
 class MyBorderContainer;
 class MyTitleBar;
 class QMenuBar;
+class QRadioButton;
 class QTreeWidgetItem;
 
 namespace kor910 {
@@ -62,6 +64,10 @@ public:
     QMenuBar* menu() const { return menuBar_; }
     QString language() const { return language_; }
     int switchClickCount() const { return switchClicks_; }
+    LiveView* liveView() const { return liveView_; }
+    // Chooses the imaging mode (0 amplitude, 1 full depth) and starts continuous measurement, as
+    // the buttons would; false when the current device is missing, busy or refuses the mode.
+    bool startMeasure(uint32_t type);
 
 signals:
     void SaveInI(QString path);
@@ -74,6 +80,12 @@ signals:
     void ChangeLanguge(QString language);
 
 public slots:
+    void RunAll();
+    void on_Btn2DOffenRun_clicked();
+    void on_Btn2DSingleRun_clicked();
+    void on_RBtnGrayscale_clicked();
+    void on_RBtnDistanceFull_clicked();
+    void on_RBtnDistanceSimple_clicked();
     void StopRun();
     void fpsTimerOut();
     void glintTimerOut();
@@ -100,6 +112,9 @@ private slots:
     void showAbout();
 
 private:
+    void setupLiveView();
+    // The imaging-mode buttons' common part: guard, output data type, buttons and panel.
+    bool setImagingMode(uint32_t type, QRadioButton* button, uint8_t mask);
     void buildMenuBar();
     void buildDeviceTree();
     QTreeWidgetItem* deviceListItem() const;
@@ -139,4 +154,5 @@ private:
     QTimer glintTimer_;
 
     QPointer<CommunicationSettings> communicationSettings_;
+    LiveView* liveView_ = nullptr;  // child; the live image and its colour controls
 };

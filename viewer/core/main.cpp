@@ -1,7 +1,9 @@
 // KOR910: the desktop viewer of the 3D910 camera.
 //
-//   KOR910 [--connect HOST:PORT] [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]]
+//   KOR910 [--connect HOST:PORT [--measure full|amplitude]]
+//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]]
 //
+// --measure starts continuous measurement in that imaging mode once connected.
 // --connect goes through the connection settings window exactly as a user would; --screenshot
 // grabs the main window once the start (and the connection) is done and the delay has passed.
 
@@ -32,6 +34,7 @@ struct Options {
     QString screenshot;
     int screenshotDelayMs = 1500;
     bool quitAfterShot = false;
+    int measureType = -1;  // output data type to measure in at start; -1 none
 };
 
 // Returns false (with a message on stderr) when the command line is not understood.
@@ -49,7 +52,10 @@ bool parseOptions(const QApplication& app, Options& options) {
                                    QStringLiteral("Milliseconds after start before the picture (1500)."),
                                    QStringLiteral("MS"), QStringLiteral("1500"));
     const QCommandLineOption quit(QStringLiteral("quit-after-shot"), QStringLiteral("Exit once the picture is written."));
-    parser.addOptions({connect, screenshot, delay, quit});
+    const QCommandLineOption measure(QStringLiteral("measure"),
+                                     QStringLiteral("Once connected, measure continuously in MODE (full or amplitude)."),
+                                     QStringLiteral("MODE"));
+    parser.addOptions({connect, screenshot, delay, quit, measure});
     parser.process(app);
 
     if (parser.isSet(connect)) {
@@ -71,6 +77,17 @@ bool parseOptions(const QApplication& app, Options& options) {
         return false;
     }
     options.quitAfterShot = parser.isSet(quit);
+    if (parser.isSet(measure)) {
+        const QString mode = parser.value(measure);
+        if (mode == QLatin1String("full")) {
+            options.measureType = KOR3D_OUTPUT_FULL_DEPTH;
+        } else if (mode == QLatin1String("amplitude")) {
+            options.measureType = KOR3D_OUTPUT_AMPLITUDE;
+        } else {
+            std::fprintf(stderr, "KOR910: --measure wants full or amplitude, got \"%s\"\n", qPrintable(mode));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -108,6 +125,9 @@ int main(int argc, char* argv[]) {
 
         if (!options.connectHost.isEmpty()) {
             window.connectTo(options.connectHost, options.connectPort);
+            if (options.measureType >= 0 && !window.startMeasure(static_cast<uint32_t>(options.measureType))) {
+                std::fprintf(stderr, "KOR910: could not start measuring\n");
+            }
         }
         if (!options.screenshot.isEmpty()) {
             QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {

@@ -1,0 +1,132 @@
+// The main window's live measurement: continuous and single measurement, the imaging mode, and
+// the live image with its colour controls (held by LiveView, set up over the form's labels).
+#include "MainWindow.h"
+
+#include "CommunicationSettings.h"
+#include "GlobalParams.h"
+#include "KOR910Device.h"
+#include "LiveView.h"
+#include "MyColorSlide.h"
+#include "MyColorStrip.h"
+#include "MyView.h"
+#include "ui_MainWindow.h"
+
+#include <QLayout>
+
+using namespace kor910;
+
+namespace {
+
+// Puts a widget of the live view where the form has its plain label, under the same name.
+template <typename Widget>
+Widget* replaceLabel(QWidget* root, QLabel* label) {
+    auto* widget = new Widget(label->parentWidget());
+    widget->setObjectName(label->objectName());
+    delete root->layout()->replaceWidget(label, widget);
+    delete label;
+    return widget;
+}
+
+}  // namespace
+
+void MainWindow::setupLiveView() {
+    LiveView::Widgets w;
+    w.view = replaceLabel<MyView>(ui_->centralwidget, ui_->imgView);
+    w.slide = replaceLabel<MyColorSlide>(ui_->centralwidget, ui_->ColorControl);
+    w.strip = replaceLabel<MyColorStrip>(ui_->centralwidget, ui_->BasicColorImg);
+    ui_->imgView = w.view;
+    ui_->ColorControl = w.slide;
+    ui_->BasicColorImg = w.strip;
+    w.minSlider = ui_->MinSlider;
+    w.minSpinBox = ui_->MinSpinBox;
+    w.maxSlider = ui_->MaxSlider;
+    w.maxSpinBox = ui_->MaxSpinBox;
+    w.minColorBtn = ui_->MinColorBtn;
+    w.maxColorBtn = ui_->MaxColorBtn;
+    w.averDistance = ui_->LabAverDistance;
+    w.maxDistance = ui_->LabMaxDistance;
+    w.minDistance = ui_->LabMinDistance;
+    w.allAverAmp = ui_->LabAllAverAmp;
+    w.validAverAmp = ui_->LabValidAverAmp;
+    w.pixelValue = ui_->LabPixelValue;
+    w.roiState = ui_->lableROI;
+    liveView_ = new LiveView(params_, w, this);
+}
+
+void MainWindow::on_Btn2DOffenRun_clicked() {
+    if (params_->continuousRunning) {
+        StopRun();
+        return;
+    }
+    // Data recording may go on while measuring continuously.
+    const uint8_t code = params_->busyState(0xF1);
+    if (code != busy::kIdle) {
+        params_->showBusy(code);
+        return;
+    }
+    RunAll();
+}
+
+void MainWindow::RunAll() {
+    KOR910Device* device = params_->currentDevice();
+    if (device == nullptr) return;
+    fpsTimer_.start();
+    ui_->Btn2DOffenRun->setText(tr(" 停止测量"));
+    params_->continuousRunning = true;
+    device->SetRunMode(true);
+}
+
+void MainWindow::on_Btn2DSingleRun_clicked() {
+    const uint8_t code = params_->busyState(0xF7);
+    if (code == busy::kContinuous) StopRun();
+    if (code == busy::kIdle || code == busy::kContinuous) {
+        if (KOR910Device* device = params_->currentDevice()) device->SingleMeasure();
+        return;
+    }
+    params_->showBusy(code);
+}
+
+bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, uint8_t mask) {
+    const uint8_t code = params_->busyState(mask);
+    KOR910Device* device = params_->currentDevice();
+    if (code != busy::kIdle || device == nullptr) {
+        button->setChecked(false);
+        params_->showBusy(code == busy::kIdle ? busy::kNoDevice : code);
+        setImagingModeButtons(device != nullptr ? device->outputDataType() : 99);
+        return false;
+    }
+    if (device->SetOutputDataType(static_cast<uint8_t>(type)) != KOR3D_OK) {
+        setImagingModeButtons(device->outputDataType());
+        params_->showWarning(MessageId::WriteFailed);
+        return false;
+    }
+    device->setOutputDataType(type);
+    setImagingModeButtons(type);
+    setMeasurePanel(type);
+    refreshStatusBar();
+    return true;
+}
+
+void MainWindow::on_RBtnGrayscale_clicked() { setImagingMode(KOR3D_OUTPUT_AMPLITUDE, ui_->RBtnGrayscale, 0xF9); }
+
+void MainWindow::on_RBtnDistanceFull_clicked() { setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, 0xFD); }
+
+void MainWindow::on_RBtnDistanceSimple_clicked() {
+    if (params_->roiState) {
+        ui_->RBtnDistanceSimple->setChecked(false);
+        params_->showWarning(tr("请先关闭ROI模式!"));
+        return;
+    }
+    if (setImagingMode(KOR3D_OUTPUT_SIMPLE_DEPTH, ui_->RBtnDistanceSimple, 0xF9)) {
+        params_->showPrompt(tr("当前模式下无图像数据"));
+    }
+}
+
+bool MainWindow::startMeasure(uint32_t type) {
+    KOR910Device* device = params_->currentDevice();
+    if (device == nullptr) return false;
+    QRadioButton* button = type == KOR3D_OUTPUT_AMPLITUDE ? ui_->RBtnGrayscale : ui_->RBtnDistanceFull;
+    if (!setImagingMode(type, button, type == KOR3D_OUTPUT_AMPLITUDE ? 0xF9 : 0xFD)) return false;
+    if (!params_->continuousRunning) RunAll();
+    return params_->continuousRunning;
+}

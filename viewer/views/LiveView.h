@@ -1,0 +1,124 @@
+// The live image of the main window: the colour table and the mapping controls (range slider,
+// colour bar, thresholds, below- and above-range colours), the drawing of each frame of the
+// current device into the image view, the statistics labels, and the pixel read-out and click.
+//
+// GUI thread only. The image mutex guards the colour table, the thresholds and the two colours
+// against the per-pixel mapping; ShowImg takes the device's data mutex first, then this one.
+#pragma once
+
+#include "ColorMap.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+class GlobalParams;
+class KOR910Device;
+class MyColorSlide;
+class MyColorStrip;
+class MyView;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+
+class LiveView : public QObject {
+    Q_OBJECT
+
+public:
+    // The widgets of the main window's form that the live image drives.
+    struct Widgets {
+        MyView* view = nullptr;
+        MyColorStrip* strip = nullptr;
+        MyColorSlide* slide = nullptr;
+        QSlider* minSlider = nullptr;
+        QSpinBox* minSpinBox = nullptr;
+        QSlider* maxSlider = nullptr;
+        QSpinBox* maxSpinBox = nullptr;
+        QPushButton* minColorBtn = nullptr;
+        QPushButton* maxColorBtn = nullptr;
+        QLabel* averDistance = nullptr;
+        QLabel* maxDistance = nullptr;
+        QLabel* minDistance = nullptr;
+        QLabel* allAverAmp = nullptr;
+        QLabel* validAverAmp = nullptr;
+        QLabel* pixelValue = nullptr;
+        QLabel* roiState = nullptr;
+    };
+
+    // The output type shown: the device's output data type when the frame was drawn.
+    enum Shown : uint32_t { kAmplitude = 0, kFullDepth = 1, kSimpleDepth = 2, kRoi = 3 };
+
+    LiveView(GlobalParams* params, const Widgets& widgets, QObject* parent = nullptr);
+
+    // ---- State read by recording and the tests ----
+    uint32_t outputTypeShown() const { return outputTypeShown_; }
+    bool imagePresent() const { return imagePresent_; }
+    bool depthDrawn() const { return depthDrawn_; }
+    bool fullDepthDrawn() const { return fullDepthDrawn_; }
+    bool amplitudeDrawn() const { return amplitudeDrawn_; }
+    const std::vector<uint16_t>& distanceCopy() const { return distanceCopy_; }
+    const std::vector<uint16_t>& amplitudeCopy() const { return amplitudeCopy_; }
+    const std::vector<uint16_t>& roiComposite() const { return roiComposite_; }
+    const QImage& image() const { return image_; }
+    const kor910::color::ColorTable& colorTable() const { return table_; }
+    int32_t minThreshold() const { return minThreshold_; }
+    int32_t maxThreshold() const { return maxThreshold_; }
+    kor910::color::Rgba belowColor() const { return below_; }
+    kor910::color::Rgba aboveColor() const { return above_; }
+    QMutex& imageMutex() const { return imageMutex_; }
+
+    // Called with each frame a device reports; frames of other than the current device are dropped.
+    void ShowImg(KOR910Device* device);
+
+signals:
+    // A full-depth or amplitude frame was drawn (the recording hooks onto it).
+    void frameDrawn(uint32_t type);
+
+public slots:
+    void clickView(uint16_t x, uint16_t y);
+    void ChangeColorTabel(double value, bool isMin);
+    void on_MinSlider_sliderMoved(int position);
+    void on_MinSpinBox_valueChanged(int value);
+    void on_MaxSlider_sliderMoved(int position);
+    void on_MaxSpinBox_valueChanged(int value);
+    void on_MinColorBtn_clicked();
+    void on_MaxColorBtn_clicked();
+
+private:
+    void showStatistics(uint16_t average, uint16_t max, uint16_t min, uint16_t valid, uint16_t all);
+    void showPixel(uint16_t x, uint16_t y, uint16_t value);
+    void present();
+    // Re-colours the frame on screen after a palette change, from the kept copies.
+    void recolourShown();
+    void mapFullDepth(uint16_t maxDistance);
+    // Pick a colour; false when the dialog was cancelled.
+    bool pickColour(kor910::color::Rgba& colour);
+
+    GlobalParams* params_;
+    Widgets w_;
+
+    mutable QMutex imageMutex_;
+    // Guarded by imageMutex_:
+    kor910::color::ColorTable table_;
+    int32_t minThreshold_ = 0;
+    int32_t maxThreshold_ = 6000;
+    kor910::color::Rgba below_{255, 255, 255, 255};
+    kor910::color::Rgba above_{255, 255, 255, 255};
+    kor910::color::ImageMapper mapper_;
+
+    // The frame on screen (GUI thread).
+    uint32_t outputTypeShown_ = kSimpleDepth;
+    bool imagePresent_ = false;
+    bool depthDrawn_ = false;
+    bool fullDepthDrawn_ = false;
+    bool amplitudeDrawn_ = false;
+    uint16_t shownMaxDistance_ = 0;
+    std::vector<uint16_t> distanceCopy_;
+    std::vector<uint16_t> amplitudeCopy_;
+    std::vector<uint16_t> roiComposite_;
+    QImage image_;  // RGB32, 640 x 480
+};
