@@ -493,7 +493,9 @@ Camera::Impl::FrameSent Camera::Impl::sendFrame(const OutPacket& packet, uint64_
 }
 
 void Camera::Impl::streamMain() {
-    const Scene& scene = Scene::instance();  // rendered now, before the first client asks
+    // The scene is rendered when the first frame is due (a fraction of a second, once per
+    // process), so that cameras which never stream cost nothing.
+    const Scene* scene = nullptr;
     FrameBuilder builder;
     const bool paced = opt.fps > 0;
     // A silent camera still measures, at the paced rate (30 frames/s when unpaced), into nothing.
@@ -542,7 +544,8 @@ void Camera::Impl::streamMain() {
         if (faults.silent) continue;
         const auto sinceStart = std::chrono::duration_cast<milliseconds>(Clock::now() - startedAt);
         const int step = opt.sceneStep >= 0 ? std::min(opt.sceneStep, Scene::kSteps - 1) : Scene::stepAt(sinceStart);
-        const OutPacket& packet = builder.build(kind, scene.step(step),
+        if (scene == nullptr) scene = &Scene::instance();
+        const OutPacket& packet = builder.build(kind, scene->step(step),
                                                 uint32_t(framesSent.load()), uint32_t(sinceStart.count()), rois);
         switch (sendFrame(packet, gen, !single)) {
         case FrameSent::Sent: {
