@@ -37,7 +37,10 @@ uint8_t KOR3D_ConfigEthernet(uint8_t deviceId, const uint8_t* address, const uin
             .failed())
         return code(Result::Failed);
     return bracketed(deviceId, [&](Device& dev) {
-        return transact(dev, ethernet::configWrite(addressOf(dev), address, mask, gateway, port));
+        const Result r = transact(dev, ethernet::configWrite(addressOf(dev), address, mask, gateway, port));
+        // A camera that takes its new address at once may never answer from the old one: a
+        // request that left the host counts as done. Only a request that could not be sent fails.
+        return r == Result::SocketError ? r : Result::Ok;
     });
 }
 

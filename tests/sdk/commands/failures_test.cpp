@@ -86,7 +86,6 @@ TEST_F(Failures, NonlinearTableTooShortOrRefused) {
 // Failures that are reported, not turned into success: each export is answered once by a
 // packet of another command (as a late reply would be), which its transaction refuses with 2.
 TEST_F(Failures, RefusedRepliesAreReportedByEveryCommand) {
-    const uint8_t octets[4] = {127, 0, 0, 1};
     const uint8_t data[8] = {};
     struct Case {
         const char* what;
@@ -100,7 +99,6 @@ TEST_F(Failures, RefusedRepliesAreReportedByEveryCommand) {
              EXPECT_EQ(mode, 0xEE);
              return r;
          }},
-        {"KOR3D_ConfigEthernet", [&](uint8_t id) { return KOR3D_ConfigEthernet(id, octets, octets, octets, 1); }},
         {"KOR3D_SetFirmwareInfo", [](uint8_t id) { return KOR3D_SetFirmwareInfo(id, 0xAA, 8); }},
         {"KOR3D_FwFrameWrite", [&](uint8_t id) { return KOR3D_FwFrameWrite(id, data, 8); }},
         {"KOR3D_FwFrameOverWrite", [](uint8_t id) { return KOR3D_FwFrameOverWrite(id); }},
@@ -114,6 +112,15 @@ TEST_F(Failures, RefusedRepliesAreReportedByEveryCommand) {
         camera->injectBeforeNextReply(devicePacket(0x99, {0x00}));
         EXPECT_EQ(c.call(handle), KOR3D_FAILED);
     }
+}
+
+// A camera may take its new address before it answers from the old one: the change counts as
+// done once the request has left the host, and fails only when it could not be sent.
+TEST_F(Failures, EthernetChangeNeedsNoAnswerButASocket) {
+    const uint8_t octets[4] = {127, 0, 0, 1};
+    camera->faults().dropReplies = 1;
+    EXPECT_EQ(KOR3D_ConfigEthernet(handle, octets, octets, octets, 1), KOR3D_OK);
+    EXPECT_EQ(KOR3D_ConfigEthernet(1, octets, octets, octets, 1), KOR3D_SOCKET_ERROR) << "handle 1 has no link";
 }
 
 TEST_F(Failures, ExchangeCodesPassThroughUnchanged) {
