@@ -299,6 +299,10 @@ void MainWindow::setImagingModeButtons(uint32_t type) {
 
 // ---- Connection lifecycle ------------------------------------------------------------------------
 
+CommunicationSettings* MainWindow::communicationSettings() const {
+    return communicationSettings_;
+}
+
 void MainWindow::connectTo(const QString& ip, const QString& port) {
     openCommunicationSettings();
     communicationSettings_->connectTo(ip, port);

@@ -59,7 +59,7 @@ public:
     // Connects through the connection settings window, as if the user typed and clicked.
     void connectTo(const QString& ip, const QString& port);
 
-    CommunicationSettings* communicationSettings() const { return communicationSettings_; }
+    CommunicationSettings* communicationSettings() const;
     MyTitleBar* titleBar() const { return titleBar_; }
     QMenuBar* menu() const { return menuBar_; }
     QString language() const { return language_; }
