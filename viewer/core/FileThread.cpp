@@ -1,0 +1,129 @@
+#include "FileThread.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QStringList>
+#include <QTextStream>
+
+#include <vector>
+
+namespace {
+
+// How long a writer waits for the next frame before it looks at the stop request again.
+constexpr unsigned long kWaitMs = 20;
+
+// One frame as 480 lines of 640 decimal values separated by commas.
+QByteArray frameCsv(const std::vector<uint16_t>& frame) {
+    QByteArray out;
+    out.reserve(static_cast<int>(frame.size() * 6));
+    char digits[8];
+    for (size_t row = 0; row < 480; ++row) {
+        for (size_t col = 0; col < 640; ++col) {
+            unsigned v = frame[row * 640 + col];
+            int n = 0;
+            do {
+                digits[n++] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            } while (v != 0);
+            while (n > 0) out.append(digits[--n]);
+            out.append(col == 639 ? '\n' : ',');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+FileThread::FileThread(Recording* recording, QObject* parent) : QObject(parent), recording_(recording) {}
+
+FileThread::~FileThread() = default;
+
+void FileThread::DistanceToCsv() { writeFrames(recording_->distance, QStringLiteral("Distance")); }
+
+void FileThread::GrayscaleToCsv() { writeFrames(recording_->amplitude, QStringLiteral("Amplitude")); }
+
+void FileThread::writeFrames(FrameQueue<uint16_t>& queue, const QString& folderName) {
+    stopRequest_.store(false);
+    std::vector<uint16_t> frame(Recording::kFrameElements);
+    for (;;) {
+        const bool haveFrame = queue.waitFor(Recording::kFrameElements, kWaitMs);
+        if (!haveFrame) {
+            if (stopRequest_.load()) break;
+            continue;
+        }
+        queue.peek(frame.data(), frame.size());
+        // The folder sits beside the chosen file; each frame gets the file's base name and its number.
+        const QString path = recording_->path();
+        QStringList parts = path.split(QLatin1Char('/'));
+        const QString fileName = parts.takeLast();
+        QString folder;
+        for (const QString& part : parts) folder += part + QLatin1Char('/');
+        folder += folderName;
+        QDir().mkpath(folder);
+        const QString base = fileName.section(QLatin1Char('.'), 0, 0);
+        QFile file(folder + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(frameCounter_.load()) +
+                   QStringLiteral(".csv"));
+        queue.pop(frame.size());
+        if (file.open(QIODevice::ReadWrite | QIODevice::Text | QIODevice::Truncate)) file.write(frameCsv(frame));
+        file.close();
+        if (frameCounter_.fetch_add(1) + 1 >= recording_->framesToRecord.load()) break;
+    }
+    queue.resize(1);
+    const int written = static_cast<int>(frameCounter_.exchange(0));
+    emit SaveOK(written);
+}
+
+void FileThread::CloseSaveToCSV() {
+    recording_->active.store(false);
+    stopRequest_.store(true);
+    recording_->distance.wake();
+    recording_->amplitude.wake();
+    QMutexLocker lock(&statisticsMutex_);
+    if (statisticsFile_.isOpen()) {
+        headerWritten_ = false;
+        statisticsFile_.close();
+        emit SaveOK(static_cast<int>(frameCounter_.exchange(0)));
+    }
+}
+
+bool FileThread::openStatisticsFile() {
+    QMutexLocker lock(&statisticsMutex_);
+    if (statisticsFile_.isOpen()) statisticsFile_.close();
+    headerWritten_ = false;
+    frameCounter_.store(0);
+    statisticsFile_.setFileName(recording_->path());
+    return statisticsFile_.open(QIODevice::ReadWrite | QIODevice::Text | QIODevice::Truncate);
+}
+
+void FileThread::SimpleToCsv(ushort MeanDis, ushort MaxDis, ushort MinDis, ushort MeanAmp, ushort ValidAmp) {
+    QMutexLocker lock(&statisticsMutex_);
+    // A line after the recording was closed has nowhere to go.
+    if (!statisticsFile_.isOpen()) return;
+    QTextStream out(&statisticsFile_);
+    if (!headerWritten_) {
+        out << "SaveTime," << "MeanDistance," << "MaxDistance," << "MinDistance," << "MeanAmplitude,"
+            << "ValidMeanAmplitude,\n";
+        headerWritten_ = true;
+    }
+    out << QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/d  hh:mm:ss")) << ',' << MeanDis << ','
+        << MaxDis << ',' << MinDis << ',' << MeanAmp << ',' << ValidAmp << ",\n";
+    out.flush();
+    if (frameCounter_.fetch_add(1) + 1 >= recording_->framesToRecord.load()) {
+        headerWritten_ = false;
+        statisticsFile_.close();
+        emit SaveOK(static_cast<int>(frameCounter_.exchange(0)));
+    }
+}
+
+void FileThread::SaveInI(QString FilePath) {
+    kor910::writeSettingsFile(FilePath, settings_);
+    emit Remind(true, tr("配置文件导出成功!"));
+}
+
+void FileThread::ReadInI(QString path) {
+    if (!kor910::readSettingsFile(path, settings_).isEmpty()) {
+        emit Remind(false, tr("配置参数丢失，导入失败!"));
+        return;
+    }
+    emit ReadInIOK();
+}

@@ -1,0 +1,87 @@
+// The file worker: writes recorded frames as CSV files (one file per full-depth or amplitude
+// frame, one line per simple-depth frame in a statistics file) and camera settings as INI files.
+// It lives on its own QThread; the GUI thread pushes frames into the queues of its Recording and
+// starts a writer through a queued call. A writer runs until it has written the frames to
+// record or is asked to stop, then reports the count with SaveOK.
+#pragma once
+
+#include "FrameQueue.h"
+#include "SettingsFile.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+// What the GUI thread and the worker share about the recording under way.
+struct Recording {
+    static constexpr size_t kFrameElements = 640 * 480;
+
+    FrameQueue<uint16_t> distance;
+    FrameQueue<uint16_t> amplitude;
+    std::atomic<bool> active{false};            // the data-recording flag
+    std::atomic<uint32_t> framesToRecord{0};
+
+    void setPath(const QString& path) {
+        QMutexLocker lock(&pathMutex_);
+        path_ = path;
+    }
+    QString path() const {
+        QMutexLocker lock(&pathMutex_);
+        return path_;
+    }
+
+private:
+    mutable QMutex pathMutex_;
+    QString path_;  // guarded by pathMutex_
+};
+
+class FileThread : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FileThread(Recording* recording, QObject* parent = nullptr);
+    ~FileThread() override;
+
+    // Files or lines written in the current recording (read by the GUI's status label).
+    uint32_t frameCounter() const { return frameCounter_.load(); }
+    // The settings record: filled by the GUI thread before SaveInI, by the worker in ReadInI.
+    kor910::SettingsRecord& settings() { return settings_; }
+
+    // Opens the statistics file of a simple-depth recording at the recording path (GUI thread,
+    // before the first SimpleToCsv). False when it cannot be opened.
+    bool openStatisticsFile();
+
+signals:
+    void ReadInIOK();
+    void Remind(bool isOK, QString text);
+    void SaveOK(int count);
+    void SavePlyOK(int count);
+
+public slots:
+    void GrayscaleToCsv();
+    void DistanceToCsv();
+    // Any thread: asks a running writer to finish the frames queued and report.
+    void CloseSaveToCSV();
+    void SimpleToCsv(ushort MeanDis, ushort MaxDis, ushort MinDis, ushort MeanAmp, ushort ValidAmp);
+    void SaveInI(QString FilePath);
+    void ReadInI(QString path);
+
+private:
+    void writeFrames(FrameQueue<uint16_t>& queue, const QString& folderName);
+    void finishStatistics();
+
+    Recording* recording_;
+    std::atomic<uint32_t> frameCounter_{0};
+    std::atomic<bool> stopRequest_{false};
+
+    QMutex statisticsMutex_;
+    // Guarded by statisticsMutex_ (SimpleToCsv on the worker, CloseSaveToCSV from the GUI):
+    QFile statisticsFile_;
+    bool headerWritten_ = false;
+
+    kor910::SettingsRecord settings_;
+};
