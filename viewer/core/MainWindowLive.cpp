@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "CommunicationSettings.h"
+#include "DataFiles.h"
 #include "GlobalParams.h"
 #include "KOR910Device.h"
 #include "LiveView.h"
@@ -11,7 +12,10 @@
 #include "MyView.h"
 #include "ui_MainWindow.h"
 
-#include <QLayout>
+#include <QAction>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QMenuBar>
 
 using namespace kor910;
 
@@ -51,6 +55,32 @@ void MainWindow::setupLiveView() {
     w.pixelValue = ui_->LabPixelValue;
     w.roiState = ui_->lableROI;
     liveView_ = new LiveView(params_, w, this);
+
+    // The recording's state line goes under the start button.
+    auto* status = new QLabel(tr("状态："), ui_->BtnDataLogging->parentWidget());
+    status->setObjectName(QStringLiteral("LabRecordState"));
+    if (auto* grid = qobject_cast<QGridLayout*>(ui_->BtnDataLogging->parentWidget()->layout())) {
+        grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
+    } else if (auto* box = qobject_cast<QBoxLayout*>(ui_->BtnDataLogging->parentWidget()->layout())) {
+        box->addWidget(status);
+    }
+    DataFiles::Widgets files;
+    files.window = this;
+    files.saveCount = ui_->LinSaveCount;
+    files.currentOnly = ui_->checkBox_2;
+    files.button = ui_->BtnDataLogging;
+    files.status = status;
+    auto* dataFiles = new DataFiles(params_, platform_, liveView_, files, this);
+    connect(dataFiles, &DataFiles::StopRun, this, &MainWindow::StopRun);
+    connect(&glintTimer_, &QTimer::timeout, dataFiles, [this, dataFiles] { dataFiles->glintTimerOut(blinkPhase_); });
+    // The file menu's export and import entries, by their (untranslated) texts at start.
+    for (QAction* action : menuBar_->findChildren<QAction*>()) {
+        if (action->text() == tr("导出配置文件")) {
+            connect(action, &QAction::triggered, dataFiles, &DataFiles::action1_2_triggered);
+        } else if (action->text() == tr("导入配置文件")) {
+            connect(action, &QAction::triggered, dataFiles, &DataFiles::action1_triggered);
+        }
+    }
 }
 
 void MainWindow::on_Btn2DOffenRun_clicked() {

@@ -63,7 +63,18 @@ void LiveView::ShowImg(KOR910Device* device) {
     if (device == nullptr || device != params_->currentDevice()) return;
     // The statistics accessor takes the data mutex itself, so it is read just before it.
     const FrameStatistics stats = device->statistics();
-    QMutexLocker data(&device->dataMutex());
+    bool drawn = false;
+    {
+        QMutexLocker data(&device->dataMutex());
+        drawn = drawLocked(device, stats);
+    }
+    if (drawn) {
+        emit frameDrawn(outputTypeShown_, stats.averageDistance, stats.maxDistance, stats.minDistance,
+                        stats.allAverAmplitude, stats.validAverAmplitude);
+    }
+}
+
+bool LiveView::drawLocked(KOR910Device* device, const FrameStatistics& stats) {
     outputTypeShown_ = device->outputDataType();
     imagePresent_ = true;
     const uint16_t x = device->selectedX(), y = device->selectedY(), value = device->selectedValue();
@@ -86,7 +97,6 @@ void LiveView::ShowImg(KOR910Device* device) {
         showStatistics(stats.averageDistance, stats.maxDistance, stats.minDistance, stats.validAverAmplitude,
                        stats.allAverAmplitude);
         showPixel(x, y, value);
-        emit frameDrawn(kFullDepth);
         break;
     case kAmplitude: {
         std::copy(device->amplitudeImage().begin(), device->amplitudeImage().end(), amplitudeCopy_.begin());
@@ -104,7 +114,6 @@ void LiveView::ShowImg(KOR910Device* device) {
         if (w_.minDistance != nullptr) w_.minDistance->setText(number(stats.minAmplitude));
         showPixel(x, y, value);
         if (w_.view != nullptr) w_.view->clearRoiOutlines();
-        emit frameDrawn(kAmplitude);
         break;
     }
     case kRoi: {
@@ -154,8 +163,9 @@ void LiveView::ShowImg(KOR910Device* device) {
         break;
     }
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 void LiveView::present() {

@@ -17,6 +17,9 @@
 
 class GlobalParams;
 class KOR910Device;
+namespace kor910 {
+struct FrameStatistics;
+}
 class MyColorSlide;
 class MyColorStrip;
 class MyView;
@@ -75,8 +78,10 @@ public:
     void ShowImg(KOR910Device* device);
 
 signals:
-    // A full-depth or amplitude frame was drawn (the recording hooks onto it).
-    void frameDrawn(uint32_t type);
+    // A frame was drawn (the recording hooks onto it), with the statistics of a simple-depth
+    // frame: average, maximum and minimum distance, all-pixel and valid-pixel average amplitude.
+    // Sent after the device's data mutex is released.
+    void frameDrawn(uint32_t type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp);
 
 public slots:
     void clickView(uint16_t x, uint16_t y);
@@ -89,6 +94,8 @@ public slots:
     void on_MaxColorBtn_clicked();
 
 private:
+    // Draws the frame; false when there was nothing to draw. Caller holds the data mutex.
+    bool drawLocked(KOR910Device* device, const kor910::FrameStatistics& stats);
     void showStatistics(uint16_t average, uint16_t max, uint16_t min, uint16_t valid, uint16_t all);
     void showPixel(uint16_t x, uint16_t y, uint16_t value);
     void present();
