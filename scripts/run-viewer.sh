@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the camera simulator on 127.0.0.1 and the KOR910 viewer connected to it.
+# Starts the camera simulator on 127.0.0.1 and the KOR910 viewer connected to it, measuring
+# continuously in full-depth mode.
 #
 #   scripts/run-viewer.sh [--build-dir DIR] [--no-build] [--screenshot FILE] [--delay MS] [-- VIEWER ARGS]
 #
@@ -76,7 +77,7 @@ fi
 echo "run-viewer: simulator listening on 127.0.0.1:$port"
 
 if [ -n "${DISPLAY:-}" ]; then
-  args=(--connect "127.0.0.1:$port")
+  args=(--connect "127.0.0.1:$port" --measure full)
   if [ -n "$screenshot" ]; then
     args+=(--screenshot "$screenshot" --screenshot-delay "$delay_ms")
   fi
@@ -92,6 +93,6 @@ else
   screenshot="$(realpath -m "$screenshot")"
   echo "run-viewer: no display; running under Xvfb, the screenshot goes to $screenshot"
   # The viewer runs in its own folder so its connection log does not land in the caller's.
-  (cd "$work" && xvfb-run -a -s "-screen 0 1600x1000x24" "$viewer" --connect "127.0.0.1:$port" \
+  (cd "$work" && xvfb-run -a -s "-screen 0 1600x1000x24" "$viewer" --connect "127.0.0.1:$port" --measure full \
       --screenshot "$screenshot" --screenshot-delay "$delay_ms" --quit-after-shot "${viewer_args[@]}")
 fi
