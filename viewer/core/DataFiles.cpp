@@ -239,7 +239,7 @@ void DataFiles::glintTimerOut(bool phase) {
     }
 }
 
-void DataFiles::frameDrawn(uint32_t type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp) {
+void DataFiles::frameDrawn(uint type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp) {
     if (!params_->dataRecording || collected_ >= recording_.framesToRecord.load()) return;
     switch (type) {
     case LiveView::kFullDepth:

@@ -65,7 +65,7 @@ public slots:
     void SaveOK(int count);
     void glintTimerOut(bool phase);
     // A frame was drawn: while recording, queue it (or its statistics line).
-    void frameDrawn(uint32_t type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp);
+    void frameDrawn(uint type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp);
     void action1_2_triggered();
     void action1_triggered();
     void ReadInIOK();

@@ -81,7 +81,7 @@ signals:
     // A frame was drawn (the recording hooks onto it), with the statistics of a simple-depth
     // frame: average, maximum and minimum distance, all-pixel and valid-pixel average amplitude.
     // Sent after the device's data mutex is released.
-    void frameDrawn(uint32_t type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp);
+    void frameDrawn(uint type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp);
 
 public slots:
     void clickView(uint16_t x, uint16_t y);
