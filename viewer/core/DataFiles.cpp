@@ -59,6 +59,8 @@ DataFiles::DataFiles(GlobalParams* params, const Platform* platform, LiveView* l
 }
 
 DataFiles::~DataFiles() {
+    // The window's widgets are gone by now: no report of the worker may reach them.
+    disconnect(worker_, nullptr, this, nullptr);
     // A writer waiting for frames returns on the stop request; then the thread's loop ends.
     worker_->CloseSaveToCSV();
     thread_.quit();
