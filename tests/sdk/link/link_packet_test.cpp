@@ -95,9 +95,9 @@ TEST(DevicePacket, CheckResults) {
         Bytes packet;
         Result expected;
     };
-    Bytes tailSwapped = sound;
-    tailSwapped[tailSwapped.size() - 2] = 0xF5;
-    tailSwapped[tailSwapped.size() - 1] = 0x5F;
+    Bytes tailSwapped(sound.begin(), sound.end() - 2);
+    tailSwapped.push_back(0xF5);
+    tailSwapped.push_back(0x5F);
     Bytes reservedChanged = sound;
     reservedChanged[6] ^= 0x01;
     Bytes bodyChanged = sound;
