@@ -9,7 +9,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 PORT=${KOR3D_SIM_PORT:-12345}
 
 if [ -x scripts/run-viewer.sh ] && [ -x "$BUILD_DIR/viewer/KOR910" ]; then
-  exec bash scripts/run-viewer.sh
+  exec bash scripts/run-viewer.sh --no-build --build-dir "$BUILD_DIR" "$@"
 fi
 
 sim_log=$(mktemp)
