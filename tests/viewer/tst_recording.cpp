@@ -1,12 +1,17 @@
 // Recording and settings files: the frame queue's whole-frame drops, the file worker writing
 // distance and statistics CSV files from frames of a simulated camera on 127.0.0.1, an early
 // stop, and settings files exported from and imported into the simulated camera.
+#include "DataFiles.h"
 #include "FileThread.h"
+#include "LiveView.h"
 #include "KOR910Device.h"
 #include "SettingsFile.h"
 #include "viewer_support.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -87,6 +92,10 @@ private slots:
     void importPathChecks_data();
     void importPathChecks();
     void fileHoldsEveryGroupAndKey();
+    void memoryBudgetOffersFewerFrames_data();
+    void memoryBudgetOffersFewerFrames();
+    void frameCountFieldIsKeptInRange();
+    void drawnFramesAreQueuedWhileRecording();
 };
 
 void RecordingTest::queueDropsWholeFrames_data() {
@@ -368,6 +377,85 @@ void RecordingTest::fileHoldsEveryGroupAndKey() {
     seen.sort();
     expected.sort();
     QCOMPARE(seen, expected);
+}
+
+void RecordingTest::memoryBudgetOffersFewerFrames_data() {
+    QTest::addColumn<uint>("wanted");
+    QTest::addColumn<uint>("type");
+    QTest::addColumn<double>("budget");
+    QTest::addColumn<uint>("offered");
+    QTest::newRow("fits") << 10u << uint(KOR3D_OUTPUT_FULL_DEPTH) << 10 * 614400.0 << 0u;
+    QTest::newRow("depth: half the budget in frames") << 11u << uint(KOR3D_OUTPUT_FULL_DEPTH) << 10 * 614400.0 << 10u;
+    QTest::newRow("amplitude: the budget in frames") << 11u << uint(KOR3D_OUTPUT_AMPLITUDE) << 10 * 614400.0 << 10u;
+    QTest::newRow("no room at all") << 1u << uint(KOR3D_OUTPUT_AMPLITUDE) << 1000.0 << 0u;
+}
+
+void RecordingTest::memoryBudgetOffersFewerFrames() {
+    QFETCH(uint, wanted);
+    QFETCH(uint, type);
+    QFETCH(double, budget);
+    QFETCH(uint, offered);
+    QCOMPARE(DataFiles::framesWithinMemory(wanted, type, budget), offered);
+    QCOMPARE(DataFiles::diskUnits(1044480 * 10), 9.0);
+}
+
+void RecordingTest::frameCountFieldIsKeptInRange() {
+    GlobalParams params;
+    QLineEdit count;
+    QCheckBox currentOnly;
+    QPushButton button;
+    DataFiles::Widgets w;
+    w.saveCount = &count;
+    w.currentOnly = &currentOnly;
+    w.button = &button;
+    DataFiles files(&params, nullptr, nullptr, w);
+    for (auto [typed, shown] : {std::pair<const char*, const char*>{"10001", "10000"}, {"-4", "1"}, {"0", "0"}, {"250", "250"}}) {
+        count.setText(QLatin1String(typed));
+        files.on_LinSaveCount_textEdited(count.text());
+        QCOMPARE(count.text(), QLatin1String(shown));
+    }
+    files.on_checkBox_2_clicked(true);
+    QCOMPARE(count.text(), QStringLiteral("1"));
+    QVERIFY(!count.isEnabled());
+    files.on_checkBox_2_clicked(false);
+    QVERIFY(count.isEnabled());
+}
+
+void RecordingTest::drawnFramesAreQueuedWhileRecording() {
+    auto camera = startCamera();
+    QVERIFY(camera);
+    GlobalParams params;
+    params.setNotifier(std::make_unique<RecordingNotifier>());
+    auto* device = new KOR910Device;
+    QCOMPARE(int(device->Connect(QStringLiteral("127.0.0.1"), camera->port())), int(KOR3D_OK));
+    params.addDevice(device);
+    QCOMPARE(int(device->RegisterOutput()), int(KOR3D_OK));
+    QCOMPARE(int(device->SetOutputDataType(KOR3D_OUTPUT_FULL_DEPTH)), int(KOR3D_OK));
+    LiveView live(&params, LiveView::Widgets{});
+    connect(device, &KOR910Device::ShowImg, &live, &LiveView::ShowImg, Qt::QueuedConnection);
+    QPushButton button;
+    DataFiles::Widgets w;
+    w.button = &button;
+    DataFiles files(&params, nullptr, &live, w);
+    files.recording().distance.resize(kFrame * 3);
+    files.recording().framesToRecord = 2;
+    params.dataRecording = true;
+    std::vector<std::vector<uint16_t>> drawn;
+    connect(&live, &LiveView::frameDrawn, this, [&] { drawn.push_back(live.distanceCopy()); });
+
+    // Three drawn frames, of which the two to record are queued, each as it was drawn.
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(int(device->SingleMeasure()), int(KOR3D_OK));
+        QTRY_COMPARE_WITH_TIMEOUT(drawn.size(), size_t(k + 1), 5000);
+    }
+    QCOMPARE(files.collected(), 2u);
+    QCOMPARE(files.recording().distance.count(), kFrame * 2);
+    std::vector<uint16_t> out(kFrame);
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(files.recording().distance.peek(out.data(), out.size()));
+        QCOMPARE(out, drawn[static_cast<size_t>(k)]);
+        files.recording().distance.pop(out.size());
+    }
 }
 
 QTEST_MAIN(RecordingTest)
