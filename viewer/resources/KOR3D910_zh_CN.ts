@@ -507,4 +507,155 @@ The min value in amplitude mode</translation>
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source> 停止测量</source>
+        <translation> Stop</translation>
+    </message>
+    <message>
+        <source>请先关闭ROI模式!</source>
+        <translation>Please close ROI mode first!</translation>
+    </message>
+    <message>
+        <source>当前模式下无图像数据</source>
+        <translation>No image data in current mode</translation>
+    </message>
+</context>
+<context>
+    <name>MyColorDialog</name>
+    <message>
+        <source>调色板</source>
+        <translation>Palette</translation>
+    </message>
+</context>
+<context>
+    <name>FileThread</name>
+    <message>
+        <source>配置文件导出成功!</source>
+        <translation>Configuration file exported successfully!</translation>
+    </message>
+    <message>
+        <source>配置参数丢失，导入失败!</source>
+        <translation>Configuration parameters missing, import failed!</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>文件未选择!</source>
+        <translation>File not selected!</translation>
+    </message>
+    <message>
+        <source>文件不存在!</source>
+        <translation>File does not exist!</translation>
+    </message>
+    <message>
+        <source>请正确选择配置文件!</source>
+        <translation>Please select the correct configuration file!</translation>
+    </message>
+</context>
+<context>
+    <name>DataFiles</name>
+    <message>
+        <source>请先关闭ROI模式!</source>
+        <translation>Please close ROI mode first!</translation>
+    </message>
+    <message>
+        <source>最大可记录</source>
+        <translation>Up to </translation>
+    </message>
+    <message>
+        <source>帧数据，是否继续?</source>
+        <translation> frames can be recorded, continue?</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Insufficient disk space</translation>
+    </message>
+    <message>
+        <source>当前窗口无数据</source>
+        <translation>The current window has no data</translation>
+    </message>
+    <message>
+        <source>请先停止连续测量</source>
+        <translation>Stop continuous measurement</translation>
+    </message>
+    <message>
+        <source>剩余内存不足</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>当前不存在完整深度数据</source>
+        <translation>No full depth data at present</translation>
+    </message>
+    <message>
+        <source>将在指定位置创建Distance文件夹</source>
+        <translation>A Distance folder will be created at the chosen place</translation>
+    </message>
+    <message>
+        <source>当前不存在振幅数据</source>
+        <translation>No amplitude data at present</translation>
+    </message>
+    <message>
+        <source>将在指定位置创建Amplitude文件夹</source>
+        <translation>An Amplitude folder will be created at the chosen place</translation>
+    </message>
+    <message>
+        <source>当前不存在简单深度数据</source>
+        <translation>No simple depth data at present</translation>
+    </message>
+    <message>
+        <source>导出文件</source>
+        <translation>Export file</translation>
+    </message>
+    <message>
+        <source>数据文件(*.csv)</source>
+        <translation>Data file(*.csv)</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>请等待</source>
+        <translation>Please Wait</translation>
+    </message>
+    <message>
+        <source>存储完成，当前已存储帧数：</source>
+        <translation>Storage completed, number of frames currently stored:</translation>
+    </message>
+    <message>
+        <source>已完成</source>
+        <translation>Completed</translation>
+    </message>
+    <message>
+        <source>已采集:</source>
+        <translation>Collected:</translation>
+    </message>
+    <message>
+        <source>已记录:</source>
+        <translation>Recorded:</translation>
+    </message>
+    <message>
+        <source>读取文件</source>
+        <translation>Read file</translation>
+    </message>
+    <message>
+        <source>配置文件(*.ini)</source>
+        <translation>Configuration file(*.ini)</translation>
+    </message>
+    <message>
+        <source>文件未选择!</source>
+        <translation>File not selected!</translation>
+    </message>
+    <message>
+        <source>配置文件,加载完成!</source>
+        <translation>Configuration file, load complete!</translation>
+    </message>
+</context>
 </TS>
