@@ -8,6 +8,7 @@
 #include "SettingsFile.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -158,6 +159,7 @@ bool DataFiles::startRecording() {
 
     const QString drive = path.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
     const std::optional<uint64_t> freeBytes = platform_ != nullptr ? platform_->freeDiskSpace(drive) : std::nullopt;
+    if (!freeBytes) qDebug("ERROR: Call to GetDiskFreeSpaceEx() failed.");
     const double units = diskUnits(freeBytes.value_or(0));
     if (currentOnly) {
         if (units < kDiskUnitsPerFrame) { params_->showWarning(tr("磁盘空间不足")); return false; }
