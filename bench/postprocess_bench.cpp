@@ -89,7 +89,8 @@ void BM_TakeAndDecodeFullDepth(benchmark::State& state) {
         state.PauseTiming();
         ring.put(packet.data(), packet.size());
         state.ResumeTiming();
-        const TakeResult t = takePacket(ring, store->packet.data(), store->packet.size(), 0);
+        PacketAssembly assembly;
+        const TakeResult t = takePacket(ring, store->packet.data(), store->packet.size(), assembly, 0);
         const DecodeResult r = decodePacket(store->packet.data(), t.size, *store);
         benchmark::DoNotOptimize(r);
     }

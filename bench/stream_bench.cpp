@@ -147,7 +147,8 @@ BENCHMARK(BM_CpuAt30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 // the SDK is told it streams, as after a run-mode switch.
 void BM_LatencyAt190(benchmark::State& state) {
     auto tally = std::make_unique<Tally>();
-    constexpr int kFrames = 1000;
+    constexpr int kWarmUp = 100;  // first passes through the rings and the store touch fresh pages
+    constexpr int kFrames = 1000 + kWarmUp;
     tally->latencyMs.reserve(kFrames);
     Link link(30.0);
     if (!link.ok() || !link.prepare(tally.get())) {
@@ -170,8 +171,9 @@ void BM_LatencyAt190(benchmark::State& state) {
             sealDevicePacket(packet.data(), packet_code::FullDepth, bodyLen);
             std::this_thread::sleep_until(due);
             due += period;
+            tally->sentNs[c % kLatencySlots] = 0;
             link.camera->sendRaw(packet);
-            tally->sentNs[c % kLatencySlots] = nowNs();
+            if (c > kWarmUp) tally->sentNs[c % kLatencySlots] = nowNs();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
@@ -180,6 +182,7 @@ void BM_LatencyAt190(benchmark::State& state) {
     state.counters["frames"] = double(tally->frames);
     state.counters["lost"] = double(tally->lost);
     state.counters["latency_p50_ms"] = percentile(tally->latencyMs, 0.50);
+    state.counters["latency_p90_ms"] = percentile(tally->latencyMs, 0.90);
     state.counters["latency_p99_ms"] = percentile(tally->latencyMs, 0.99);
     state.counters["latency_max_ms"] = percentile(tally->latencyMs, 1.0);
 }

@@ -1,5 +1,6 @@
 #include "link/frame_decode.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -239,34 +240,58 @@ DecodeResult decodePacket(const uint8_t* packet, size_t size, FrameStore& store)
     }
 }
 
-TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, int headWaitMs) {
+TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, PacketAssembly& a, int headWaitMs) {
+    // The thread wakes again once this much more of a packet in progress has arrived.
+    constexpr size_t kProgressStep = size_t(64) << 10;
     TakeResult out;
-    while (ring.buffered() >= 2) {
-        uint8_t head[6];
-        ring.peek(head, 2);
-        if (head[0] != kHead0 || head[1] != kDeviceHead1) {
-            ring.advance(2);
-            continue;
+    for (;;) {
+        if (a.total == 0) {
+            // Looking for the next head.
+            if (ring.buffered() < 2) break;
+            uint8_t head[6];
+            ring.peek(head, 2);
+            if (head[0] != kHead0 || head[1] != kDeviceHead1) {
+                ring.advance(2);
+                continue;
+            }
+            if (!ring.waitFor(6, std::chrono::milliseconds(headWaitMs))) {
+                out.needed = 6;
+                return out;
+            }
+            ring.peek(head, 6);
+            const uint32_t L = readLe32(head + 2);
+            if (L < 6 || size_t(L) + 6 > cap) {
+                ring.advance(1);
+                return out;
+            }
+            a = PacketAssembly{size_t(L) + 6, 0, 0xFFFF};
         }
-        if (!ring.waitFor(6, std::chrono::milliseconds(headWaitMs))) {
-            out.needed = 6;
-            return out;
+
+        // Copy and check what has arrived of the packet; the CRC covers offsets 6 .. total - 5.
+        const size_t have = std::min(ring.buffered(), a.total);
+        if (have > a.copied) {
+            ring.peekAt(a.copied, buf + a.copied, have - a.copied);
+            const size_t crcEnd = a.total - 4;
+            const size_t from = std::max(a.copied, size_t(6));
+            const size_t to = std::min(have, crcEnd);
+            if (to > from) a.crc = crc16(buf + from, to - from, a.crc);
+            a.copied = have;
         }
-        ring.peek(head, 6);
-        const uint32_t L = readLe32(head + 2);
-        if (L < 6 || size_t(L) + 6 > cap) {
-            ring.advance(1);
-            return out;
-        }
-        const size_t total = size_t(L) + 6;
-        if (ring.buffered() < total) {
+        if (a.copied < a.total) {
             out.status = TakeStatus::Incomplete;
-            out.needed = total;
+            out.needed = std::min(a.total, a.copied + kProgressStep);
             return out;
         }
-        ring.peek(buf, total);
+
+        const size_t total = a.total;
+        const uint16_t crc = a.crc;
+        a = PacketAssembly{};
         ring.advance(total);
-        const Result check = checkDevicePacket(buf, total);
+        Result check = Result::Ok;
+        if (buf[0] != kHead0 || buf[1] != kDeviceHead1 || buf[total - 2] != kDeviceHead1 || buf[total - 1] != kHead0)
+            check = Result::BadMarkers;
+        else if (crc != readLe16(buf + total - 4))
+            check = Result::BadChecksum;
         if (check != Result::Ok) {
             out.lastCheck = check;
             continue;

@@ -86,10 +86,20 @@ struct TakeResult {
     Result lastCheck = Result::Ok;  // 8 or 9 when a packet was dropped for its markers or CRC
 };
 
+// A packet being copied out of the ring while its bytes arrive: what has been copied and the
+// CRC over it so far, so that the last byte leaves only the last chunk to copy and check.
+struct PacketAssembly {
+    size_t total = 0;         // size of the packet in progress; 0 when none
+    size_t copied = 0;        // bytes of it already in the packet buffer
+    uint16_t crc = 0xFFFF;    // CRC over the copied bytes from offset 6 (up to the CRC field)
+};
+
 // Finds the next sound device packet in the ring and copies it into buf (cap bytes, at least
 // kPacketBufferSize for real frames). Garbage before a head is skipped two bytes at a time; a head
 // whose length cannot be a packet (below 6 or above the buffer) costs one byte; a packet with bad
-// markers or CRC is consumed and dropped. Waits up to headWait for the six head bytes.
-TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, int headWaitMs = 100);
+// markers or CRC is consumed and dropped. Waits up to headWaitMs for the six head bytes. A packet
+// still arriving is copied and checked as far as it has come (assembly keeps the progress, and
+// must be the same between calls on one ring) and left in the ring until it is whole.
+TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, PacketAssembly& assembly, int headWaitMs = 100);
 
 }  // namespace kor3d

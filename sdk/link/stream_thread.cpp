@@ -36,6 +36,7 @@ bool streaming(const Device& dev) {
 void streamThreadMain(Device& dev) {
     ByteRing& ring = *dev.streamRing;
     FrameStore& store = *dev.frames;
+    PacketAssembly assembly;
     size_t needed = 2;
     while (!dev.stopStream.load()) {
         // Sleeps until the receive thread has put enough bytes for the next step (or a stop
@@ -45,7 +46,7 @@ void streamThreadMain(Device& dev) {
             ring.waitFor(ring.capacity() + 1, kIdleWait);  // a pause that a stop cuts short
             continue;
         }
-        const TakeResult taken = takePacket(ring, store.packet.data(), store.packet.size());
+        const TakeResult taken = takePacket(ring, store.packet.data(), store.packet.size(), assembly);
         if (taken.status != TakeStatus::Packet) {
             needed = taken.needed;
             continue;

@@ -50,11 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ring.discardAll();
     ring.put(data, size);
+    PacketAssembly assembly;
     // As the stream thread does, minus its waits: stop when the ring no longer gives anything
     // (an incomplete packet, or a head whose length has not arrived).
     for (;;) {
         const size_t before = ring.buffered();
-        const TakeResult t = takePacket(ring, store().packet.data(), store().packet.size(), 0);
+        const TakeResult t = takePacket(ring, store().packet.data(), store().packet.size(), assembly, 0);
         if (t.status == TakeStatus::Packet) {
             decodeAndProcess(store().packet.data(), t.size, s);
             continue;

@@ -291,7 +291,12 @@ protected:
     std::vector<uint8_t> buf = std::vector<uint8_t>(kPacketBufferSize);
 
     void put(const std::vector<uint8_t>& bytes) { ring.put(bytes.data(), bytes.size()); }
-    TakeResult take() { return takePacket(ring, buf.data(), buf.size(), 0); }
+    PacketAssembly assembly;
+    TakeResult take() { return takePacket(ring, buf.data(), buf.size(), assembly, 0); }
+    void reset() {
+        ring.discardAll();
+        assembly = PacketAssembly{};
+    }
     // Takes until the ring yields nothing more; returns the codes of the packets found.
     std::vector<uint8_t> drain() {
         std::vector<uint8_t> codes;
@@ -316,7 +321,9 @@ TEST_F(StreamRing, FrameSplitIntoManySegmentsIsTakenOnceAfterItsLastByte) {
         const TakeResult t = take();
         if (sent < packet.size()) {
             ASSERT_EQ(t.status, TakeStatus::Incomplete) << "at " << sent;
-            EXPECT_EQ(t.needed, packet.size());
+            EXPECT_GT(t.needed, sent);
+            EXPECT_LE(t.needed, packet.size());
+            EXPECT_EQ(ring.buffered(), sent) << "nothing consumed before the packet is whole";
         } else {
             ASSERT_EQ(t.status, TakeStatus::Packet);
             ++taken;
@@ -335,7 +342,7 @@ TEST_F(StreamRing, StrayBytesSkipTwoAtATime) {
     };
     for (const Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, false}, Case{6, true}}) {
         SCOPED_TRACE(c.stray);
-        ring.discardAll();
+        reset();
         put(std::vector<uint8_t>(c.stray, 0x00));
         put(simpleDepthPacket());
         // An odd count throws the search off by one byte: one more stray byte puts it back in step.
@@ -354,7 +361,7 @@ TEST_F(StreamRing, PacketWithBadChecksumOrTailIsDroppedAndTheNextOneTaken) {
     auto badTail = simpleDepthPacket();
     badTail[badTail.size() - 1] = 0x5F;
     for (const auto& [bad, verdict] : {std::pair{badCrc, Result::BadChecksum}, std::pair{badTail, Result::BadMarkers}}) {
-        ring.discardAll();
+        reset();
         put(bad);
         put(heartbeatReplyPacket());
         const TakeResult t = take();
@@ -367,7 +374,7 @@ TEST_F(StreamRing, PacketWithBadChecksumOrTailIsDroppedAndTheNextOneTaken) {
 
 TEST_F(StreamRing, ImpossibleLengthCostsOneByte) {
     for (const uint32_t L : {0u, 5u, uint32_t(kPacketBufferSize), 0xFFFFFFFFu}) {
-        ring.discardAll();
+        reset();
         std::vector<uint8_t> head = {0xF5, 0x5F, 0, 0, 0, 0};
         writeLe32(head.data() + 2, L);
         put(head);
