@@ -39,6 +39,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, timeout, [&] { return counters_.size() >= n; });
     }
+    // Waits until a frame with a counter above `counter` has been announced.
+    bool waitForCounterAbove(uint32_t counter, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return !counters_.empty() && counters_.back() > counter; });
+    }
     void hold(bool on) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -105,7 +110,9 @@ TEST(FrameStream, SegmentsAndStrayBytePairsLoseNothingAndABadChecksumLosesOneFra
     s.camera->faults().strayBytes = 2;       // an even number keeps the search in step
     ASSERT_TRUE(s.log.waitForCount(3, 5s));
     s.camera->faults().corruptCrc = 1;
-    ASSERT_TRUE(s.log.waitForCount(12, 5s));
+    // The camera may be ahead of the SDK: the corrupted frame is one sent from now on.
+    const auto corruptedFrom = uint32_t(s.camera->framesSent());
+    ASSERT_TRUE(s.log.waitForCounterAbove(corruptedFrom + 3, 10s));
     EXPECT_EQ(gaps(s.log.counters()), 1u);
 }
 
