@@ -1,6 +1,11 @@
 // End to end: the simulated camera streams full-depth frames over 127.0.0.1, the SDK receives,
 // decodes, filters and converts them to point clouds, and the output callback counts them.
 //
+// The camera's side (the simulator's threads, and this thread while it sends frames itself) is
+// kept on CPU 0. On loopback, a sender that migrates between CPUs gets its TCP segments
+// reordered, and the fast retransmits and timers that follow stall the stream for tens of
+// milliseconds: a cost of the test set-up, not of the SDK, which runs on every CPU as usual.
+//
 //   BM_Unpaced        the camera at --fps 0 (as fast as the socket takes frames): frames/s
 //                     through the callback, and frames lost according to the frame counter.
 //   BM_LatencyAt190   frames written at 190 frames/s (what 1 GbE carries): time from the last
@@ -8,6 +13,7 @@
 //   BM_CpuAt30        the camera at 30 frames/s: CPU time of the SDK's own threads.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +51,27 @@ struct Tally {
     std::vector<double> latencyMs;
 };
 
+// Runs the calling thread on CPU 0 until destroyed; threads it starts meanwhile stay there.
+class OnCpu0 {
+public:
+    OnCpu0() {
+        pinned_ = pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        pinned_ = pinned_ && pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+    }
+    ~OnCpu0() {
+        if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    }
+    OnCpu0(const OnCpu0&) = delete;
+    OnCpu0& operator=(const OnCpu0&) = delete;
+
+private:
+    cpu_set_t saved_{};
+    bool pinned_ = false;
+};
+
 int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
 void onFrame(uint8_t id, uint8_t event, void* user) {
@@ -74,7 +101,10 @@ struct Link {
         o.announce = false;
         o.fps = fps;
         camera = std::make_unique<sim::Camera>(o);
-        if (!camera->start()) return;
+        {
+            const OnCpu0 cameraSide;
+            if (!camera->start()) return;
+        }
         KOR3D_ConnectByEthernet("127.0.0.1", camera->port(), &handle);
     }
     ~Link() {
@@ -164,16 +194,19 @@ void BM_LatencyAt190(benchmark::State& state) {
     for (auto _ : state) {
         dev.runMode = uint8_t(RunMode::Continuous);
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 190.0));
+        const OnCpu0 cameraSide;
         auto due = Clock::now();
         const auto t0 = due;
         for (uint32_t c = 1; c <= kFrames; ++c) {
             writeLe32(packet.data() + frame_layout::depth::FrameValue1, c);
             sealDevicePacket(packet.data(), packet_code::FullDepth, bodyLen);
             std::this_thread::sleep_until(due);
-            due += period;
             tally->sentNs[c % kLatencySlots] = 0;
             link.camera->sendRaw(packet);
             if (c > kWarmUp) tally->sentNs[c % kLatencySlots] = nowNs();
+            // The wire carries at most 190 frames/s: a send that stalled is not made up for by a
+            // burst of frames faster than the wire could deliver them.
+            due = std::max(due + period, Clock::now());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
