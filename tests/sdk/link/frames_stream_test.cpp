@@ -12,6 +12,7 @@
 #include "link/byte_ring.h"
 #include "link/device.h"
 #include "link/frame_store.h"
+#include "sdk/link/frames_link.h"
 #include "support/sdk_harness.h"
 
 using namespace kor3d;
@@ -144,4 +145,58 @@ TEST(ByteRingSpace, WaitForSpaceWakesWhenTheConsumerAdvances) {
     EXPECT_TRUE(ring.waitForSpace(100, 10s));
     consumer.join();
     EXPECT_EQ(ring.freeSpace(), 624u);
+}
+
+// One single measurement of each kind the camera sends, as its output and ROI settings choose:
+// each decodes into its event, with the ROI the camera was given.
+TEST(FrameStream, EveryKindTheCameraSendsDecodesIntoItsEvent) {
+    FrameLink link;
+    ASSERT_TRUE(link.ok());
+    ASSERT_EQ(KOR3D_SetPointCloudMode(link.handle, 0, 0), KOR3D_OK);
+    struct Seen {
+        uint8_t count = 0, ids[8] = {}, group = 0;
+        uint16_t rect[4] = {};
+        std::vector<uint16_t> pixels = std::vector<uint16_t>(kImagePixels);
+        KOR3D_SolidRoiParam solid[8] = {};
+    } seen;
+    link.setProbe([&](uint8_t h, uint8_t event) {
+        if (event == EVENT_FULL_ROI || event == EVENT_SIMPLE_ROI) KOR3D_GetOutRoiParam_CB(h, &seen.group, &seen.count, seen.ids);
+        if (event == EVENT_FULL_ROI) KOR3D_GetOutRoiDistanceData_CB(h, 2, seen.pixels.data(), seen.rect);
+        if (event == EVENT_SOLID_ROI) KOR3D_GetOutSolidRoiParam_CB(h, seen.solid);
+    });
+    auto single = [&] {
+        const size_t before = link.events().size();
+        EXPECT_EQ(KOR3D_SetRunMode(link.handle, KOR3D_RUN_SINGLE), KOR3D_OK);
+        const bool got = link.waitFor([&](const std::vector<uint8_t>& e) { return e.size() > before; }, 5s);
+        const uint8_t event = got ? link.events()[before] : uint8_t(EVENT_NONE);
+        KOR3D_SetRunMode(link.handle, KOR3D_RUN_STANDBY);
+        return event;
+    };
+    const uint8_t h = link.handle;
+    ASSERT_EQ(KOR3D_SetOutputDataType(h, KOR3D_OUTPUT_AMPLITUDE), KOR3D_OK);
+    EXPECT_EQ(single(), EVENT_AMPLITUDE);
+    ASSERT_EQ(KOR3D_SetOutputDataType(h, KOR3D_OUTPUT_SIMPLE_DEPTH), KOR3D_OK);
+    EXPECT_EQ(single(), EVENT_SIMPLE_DEPTH);
+    ASSERT_EQ(KOR3D_SetOutputDataType(h, KOR3D_OUTPUT_FULL_DEPTH), KOR3D_OK);
+    EXPECT_EQ(single(), EVENT_FULL_DEPTH);
+
+    ASSERT_EQ(KOR3D_SetROIGroup(h, 1), KOR3D_OK);
+    ASSERT_EQ(KOR3D_SetROIRegion(h, 2, 100, 100, 149, 139), KOR3D_OK);
+    ASSERT_EQ(KOR3D_SetROIEnable(h, 2, 1), KOR3D_OK);
+    EXPECT_EQ(single(), EVENT_FULL_ROI);
+    EXPECT_EQ(seen.group, 1);
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.ids[0], 2);
+    EXPECT_EQ(std::vector<uint16_t>(seen.rect, seen.rect + 4), (std::vector<uint16_t>{100, 100, 149, 139}));
+    ASSERT_EQ(KOR3D_SetOutputDataType(h, KOR3D_OUTPUT_SIMPLE_DEPTH), KOR3D_OK);
+    seen.count = 0;
+    EXPECT_EQ(single(), EVENT_SIMPLE_ROI);
+    EXPECT_EQ(seen.count, 1);
+
+    ASSERT_EQ(KOR3D_SetSolidROIEnable(h, 2, 1), KOR3D_OK);
+    EXPECT_EQ(single(), EVENT_SOLID_ROI);
+    EXPECT_EQ(seen.solid[2].count, 1);
+    EXPECT_GT(seen.solid[2].pixelCount, 0u) << "the camera sends the pixels of the solid ROI";
+    KOR3D_SetSolidROIEnable(h, 2, 0);
+    KOR3D_SetROIEnable(h, 2, 0);
 }
