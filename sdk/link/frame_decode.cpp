@@ -54,12 +54,14 @@ DecodeResult decodeAmplitude(ByteReader& r, FrameStore& store) {
     return {PacketKind::Amplitude, nullptr};
 }
 
-// Checks the ROI count, the group and each id (0..7, each at most once) of a ROI frame.
-const char* checkRoiIds(uint8_t n, uint8_t group, bool checkGroup) {
+// Checks the ROI count of a ROI frame and, where results are stored by group, its group.
+const char* checkRoiCount(uint8_t n, uint8_t group, bool checkGroup) {
     if (n > kMaxRois) return "more than 8 ROIs";
     if (checkGroup && group >= kRoiGroups) return "ROI group beyond the store";
     return nullptr;
 }
+// Checks one ROI id: 0..7, and at most once per frame (a second block would overwrite the first
+// one's results while its list position still pointed at them).
 const char* checkRoiId(uint8_t id, uint32_t& seen) {
     if (id >= kMaxRois) return "ROI id above 7";
     if (seen & (1u << id)) return "ROI id twice in one frame";
@@ -76,7 +78,7 @@ DecodeResult decodeFullRoi(ByteReader& r, FrameStore& store) {
     if (!r.has(0, fl::roi::Blocks)) return dropped("shorter than a full ROI frame");
     const uint8_t n = r.u8(fl::roi::Count);
     const uint8_t group = r.u8(fl::roi::Group);
-    if (const char* e = checkRoiIds(n, group, true)) return dropped(e);
+    if (const char* e = checkRoiCount(n, group, true)) return dropped(e);
 
     // Walk and check every block before writing anything.
     RoiBlock blocks[kMaxRois];
@@ -131,7 +133,7 @@ DecodeResult decodeSimpleRoi(ByteReader& r, FrameStore& store) {
     if (!r.has(0, fl::roi::Blocks)) return dropped("shorter than a simple ROI frame");
     const uint8_t n = r.u8(fl::roi::Count);
     const uint8_t group = r.u8(fl::roi::Group);
-    if (const char* e = checkRoiIds(n, group, true)) return dropped(e);
+    if (const char* e = checkRoiCount(n, group, true)) return dropped(e);
     if (!r.has(fl::roi::Blocks, fl::roi::EntrySize * n)) return dropped("ROI entries beyond the packet");
     uint32_t seen = 0;
     for (uint8_t k = 0; k < n; ++k)
@@ -169,7 +171,7 @@ DecodeResult decodeSolidRoi(ByteReader& r, FrameStore& store) {
     if (!r.has(0, fl::solid::Blocks)) return dropped("shorter than a solid-ROI frame");
     const uint8_t n = r.u8(fl::solid::Count);
     const uint8_t group = r.u8(fl::solid::Group);
-    if (const char* e = checkRoiIds(n, group, false)) return dropped(e);
+    if (const char* e = checkRoiCount(n, group, false)) return dropped(e);
 
     RoiBlock blocks[kMaxRois];
     uint32_t seen = 0;
