@@ -37,15 +37,15 @@ int main(int argc, char** argv) {
 
     std::vector<uint16_t> depth(fl::kPixels);
     for (size_t i = 0; i < depth.size(); ++i) depth[i] = uint16_t(i % 97 == 0 ? 0 : 900 + (i % 640) + (i / 640));
-    RoiBlockSpec roi;
+    FullRoiBlock roi;
     roi.id = 2;
     roi.left = 10, roi.top = 20, roi.right = 17, roi.bottom = 25;
     roi.pixels.assign(48, 1500);
     roi.pixels[20] = 3000;
-    SolidBlockSpec solid;
+    SolidRoiBlock solid;
     solid.id = 1;
     solid.pixels = {{100, 1000}, {101, 1010}, {740, 0}, {307200, 5}};
-    SimpleRoiSpec simple;
+    SimpleRoiEntry simple;
     simple.id = 3;
     simple.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 

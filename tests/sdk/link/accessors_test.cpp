@@ -135,13 +135,13 @@ TEST_F(Accessors, AmplitudeServesImageGrayscaleAndItsStatistics) {
 }
 
 TEST_F(Accessors, FullRoiServesListPixelsRectangleStatisticsAndRoiPoints) {
-    RoiBlockSpec a;
+    FullRoiBlock a;
     a.id = 6;
     a.left = 100, a.top = 50, a.right = 109, a.bottom = 59;
     a.pixels.assign(100, 1200);
     a.pixels[0] = 0;  // skipped by the ROI point cloud
     a.average = 1234, a.maxDistance = 1300, a.minDistance = 1100, a.allAver = 77, a.validAver = 88;
-    RoiBlockSpec b;
+    FullRoiBlock b;
     b.id = 1;
     b.left = 0, b.top = 0, b.right = 5, b.bottom = 5;
     const auto packet = fullRoiPacket(1, {a, b});
@@ -184,7 +184,7 @@ TEST_F(Accessors, FullRoiServesListPixelsRectangleStatisticsAndRoiPoints) {
 }
 
 TEST_F(Accessors, SimpleRoiServesListAndStatisticsButNoPixels) {
-    SimpleRoiSpec e;
+    SimpleRoiEntry e;
     e.id = 4;
     e.values = {31, 32, 33, 34, 35, 0, 0, 0, 0, 0, 0};
     const Seen s = frame(simpleRoiPacket(0, {e}), [](uint8_t id, Seen& s) {
@@ -203,7 +203,7 @@ TEST_F(Accessors, SimpleRoiServesListAndStatisticsButNoPixels) {
 
 TEST_F(Accessors, SolidRoiServesRecordsAndTheSparseImage) {
     link.dev().edgeFilterOn = 0;
-    SolidBlockSpec b;
+    SolidRoiBlock b;
     b.id = 5;
     b.values = {0xDEAD, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     b.pixels = {{640 * 10 + 10, 1500}, {640 * 10 + 11, 1600}, {640 * 11 + 10, 0}};
@@ -239,7 +239,7 @@ TEST_F(Accessors, FramesInStandbyLandInTheStoreButRaiseNoEvent) {
     link.announceFrames(false);
     ASSERT_TRUE(link.camera->sendRaw(simpleDepthPacket()));
     // A malformed frame behind it: its drop line shows that the stream thread got past both.
-    ASSERT_TRUE(link.camera->sendRaw(simpleRoiPacket(0, {SimpleRoiSpec{9, {}}})));
+    ASSERT_TRUE(link.camera->sendRaw(simpleRoiPacket(0, {SimpleRoiEntry{9, {}}})));
     const std::string drop = "Frame 0x16 dropped: ROI id above 7\n";
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!debug.contains(drop) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);

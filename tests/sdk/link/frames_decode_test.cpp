@@ -75,13 +75,13 @@ TEST_F(FrameDecode, AmplitudeFillsTheImageAndItsThreeStatistics) {
 }
 
 TEST_F(FrameDecode, FullRoiFillsListRecordsAndPixelsByGroupAndId) {
-    RoiBlockSpec a;
+    FullRoiBlock a;
     a.id = 5;
     a.left = 10, a.top = 20, a.right = 13, a.bottom = 21;  // 4 x 2
     a.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
     a.further = {11, 12, 13, 14, 15};
     a.further8 = 0x7E;
-    RoiBlockSpec b;
+    FullRoiBlock b;
     b.id = 2;
     b.left = 0, b.top = 0, b.right = 639, b.bottom = 479;  // the whole image
     b.average = 999;
@@ -115,7 +115,7 @@ TEST_F(FrameDecode, FullRoiFillsListRecordsAndPixelsByGroupAndId) {
 }
 
 TEST_F(FrameDecode, SimpleRoiReadsElevenValuesWithTheWideSixthInPlaceOfTheByte) {
-    SimpleRoiSpec e;
+    SimpleRoiEntry e;
     e.id = 7;
     e.values = {10, 11, 12, 13, 14, 15, 0x1616, 17, 18, 19, 20};
     EXPECT_EQ(decode(simpleRoiPacket(0, {e}), *store).kind, PacketKind::SimpleRoi);
@@ -136,7 +136,7 @@ TEST_F(FrameDecode, SimpleRoiReadsElevenValuesWithTheWideSixthInPlaceOfTheByte) 
 TEST_F(FrameDecode, SolidRoiClearsTheImageSetsListedPixelsAndZeroesAbsentIds) {
     store->distance.fill(4321);
     store->solid[6].pixelCount = 77;  // from an earlier frame
-    SolidBlockSpec s;
+    SolidRoiBlock s;
     s.id = 3;
     s.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     s.pixels = {{0, 1000}, {640 * 100 + 50, 2000}, {307199, 3000}};
@@ -159,7 +159,7 @@ TEST_F(FrameDecode, SolidRoiClearsTheImageSetsListedPixelsAndZeroesAbsentIds) {
 
 TEST_F(FrameDecode, SolidRoiPixelOutsideTheImageIsReportedAndSkipped) {
     DebugCapture debug;
-    SolidBlockSpec s;
+    SolidRoiBlock s;
     s.id = 0;
     s.pixels = {{307200, 1}, {5, 2222}, {0xFFFFFFFF, 3}};
     EXPECT_EQ(decode(solidRoiPacket(0, {s}), *store).kind, PacketKind::SolidRoi);
@@ -183,8 +183,8 @@ struct MalformedCase {
 
 class MalformedFrame : public ::testing::TestWithParam<MalformedCase> {};
 
-RoiBlockSpec block(uint8_t id, uint16_t l, uint16_t t, uint16_t r, uint16_t b) {
-    RoiBlockSpec s;
+FullRoiBlock block(uint8_t id, uint16_t l, uint16_t t, uint16_t r, uint16_t b) {
+    FullRoiBlock s;
     s.id = id;
     s.left = l, s.top = t, s.right = r, s.bottom = b;
     return s;
@@ -196,7 +196,7 @@ TEST_P(MalformedFrame, IsDroppedWholeAndTheStoreKeepsThePreviousFrame) {
     decodePacket(fullDepthPacket(rampImage()).data(), 614452, *store);
     const auto roi = fullRoiPacket(0, {block(1, 0, 0, 9, 9)});
     decodePacket(roi.data(), roi.size(), *store);
-    SolidBlockSpec s;
+    SolidRoiBlock s;
     s.id = 2;
     s.pixels = {{10, 10}};
     const auto solid = solidRoiPacket(0, {s});
@@ -239,10 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"FullRoiSameIdTwice",
                       [] { return fullRoiPacket(0, {block(3, 0, 0, 1, 1), block(3, 5, 5, 6, 6)}); }},
         MalformedCase{"FullRoiGroupBeyondTheStore", [] { return fullRoiPacket(uint8_t(kRoiGroups), {block(0, 0, 0, 1, 1)}); }},
-        MalformedCase{"SimpleRoiMoreThanEight", [] { return simpleRoiPacket(0, {SimpleRoiSpec{}}, 9); }},
-        MalformedCase{"SimpleRoiEntriesBeyondThePacket", [] { return simpleRoiPacket(0, {SimpleRoiSpec{}}, 2); }},
-        MalformedCase{"SimpleRoiIdAboveSeven", [] { return simpleRoiPacket(0, {SimpleRoiSpec{200, {}}}); }},
-        MalformedCase{"SimpleRoiGroupBeyondTheStore", [] { return simpleRoiPacket(255, {SimpleRoiSpec{}}); }},
+        MalformedCase{"SimpleRoiMoreThanEight", [] { return simpleRoiPacket(0, {SimpleRoiEntry{}}, 9); }},
+        MalformedCase{"SimpleRoiEntriesBeyondThePacket", [] { return simpleRoiPacket(0, {SimpleRoiEntry{}}, 2); }},
+        MalformedCase{"SimpleRoiIdAboveSeven", [] { return simpleRoiPacket(0, {SimpleRoiEntry{200, {}}}); }},
+        MalformedCase{"SimpleRoiGroupBeyondTheStore", [] { return simpleRoiPacket(255, {SimpleRoiEntry{}}); }},
         MalformedCase{"SolidRoiShorterThanItsHead", [] { return cutBody(solidRoiPacket(0, {}), 1); }},
         MalformedCase{"SolidRoiMoreThanEight",
                       [] {
@@ -250,16 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                           p[40] = 9;
                           return devicePacket(0x21, std::vector<uint8_t>(p.begin() + 8, p.end() - 4));
                       }},
-        MalformedCase{"SolidRoiIdAboveSeven", [] { return solidRoiPacket(0, {SolidBlockSpec{8, {}, {{1, 1}}, -1}}); }},
+        MalformedCase{"SolidRoiIdAboveSeven", [] { return solidRoiPacket(0, {SolidRoiBlock{8, {}, {{1, 1}}, -1}}); }},
         MalformedCase{"SolidRoiPixelCountBeyondThePacket",
-                      [] { return solidRoiPacket(0, {SolidBlockSpec{1, {}, {{1, 1}, {2, 2}}, 3}}); }},
+                      [] { return solidRoiPacket(0, {SolidRoiBlock{1, {}, {{1, 1}, {2, 2}}, 3}}); }},
         MalformedCase{"SolidRoiPixelCountThatWouldWrap",
-                      [] { return solidRoiPacket(0, {SolidBlockSpec{1, {}, {{1, 1}}, 0xFFFFFFFF}}); }},
+                      [] { return solidRoiPacket(0, {SolidRoiBlock{1, {}, {{1, 1}}, 0xFFFFFFFF}}); }},
         MalformedCase{"SolidRoiBlockBeyondThePacket",
-                      [] { return cutBody(solidRoiPacket(0, {SolidBlockSpec{1, {}, {}, -1}}), 1); }},
+                      [] { return cutBody(solidRoiPacket(0, {SolidRoiBlock{1, {}, {}, -1}}), 1); }},
         MalformedCase{"SolidRoiSameIdTwice",
                       [] {
-                          return solidRoiPacket(0, {SolidBlockSpec{1, {}, {{1, 1}}, -1}, SolidBlockSpec{1, {}, {}, -1}});
+                          return solidRoiPacket(0, {SolidRoiBlock{1, {}, {{1, 1}}, -1}, SolidRoiBlock{1, {}, {}, -1}});
                       }}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 

@@ -73,7 +73,7 @@ inline std::vector<uint8_t> amplitudePacket(const std::vector<uint16_t>& amplitu
     return devicePacket(packet_code::Amplitude, body);
 }
 
-struct RoiBlockSpec {
+struct FullRoiBlock {
     uint8_t id = 0;
     uint16_t left = 0, top = 0, right = 0, bottom = 0;
     uint16_t allAver = 100, validAver = 110, average = 1200, maxDistance = 1300, minDistance = 1100;
@@ -82,7 +82,7 @@ struct RoiBlockSpec {
     std::vector<uint16_t> pixels;  // (right-left+1) x (bottom-top+1), filled with `average` if empty
 };
 
-inline std::vector<uint8_t> fullRoiPacket(uint8_t group, const std::vector<RoiBlockSpec>& blocks,
+inline std::vector<uint8_t> fullRoiPacket(uint8_t group, const std::vector<FullRoiBlock>& blocks,
                                           int countOverride = -1) {
     std::vector<uint8_t> body = bodyOf(fl::roi::Blocks);
     put8(body, fl::roi::Count, uint8_t(countOverride >= 0 ? countOverride : int(blocks.size())));
@@ -116,12 +116,12 @@ inline std::vector<uint8_t> fullRoiPacket(uint8_t group, const std::vector<RoiBl
     return devicePacket(packet_code::FullRoi, body);
 }
 
-struct SimpleRoiSpec {
+struct SimpleRoiEntry {
     uint8_t id = 0;
     std::array<uint16_t, 11> values{};  // packet order
 };
 
-inline std::vector<uint8_t> simpleRoiPacket(uint8_t group, const std::vector<SimpleRoiSpec>& entries,
+inline std::vector<uint8_t> simpleRoiPacket(uint8_t group, const std::vector<SimpleRoiEntry>& entries,
                                             int countOverride = -1) {
     std::vector<uint8_t> body = bodyOf(fl::roi::Blocks + fl::roi::EntrySize * entries.size());
     put8(body, fl::roi::Count, uint8_t(countOverride >= 0 ? countOverride : int(entries.size())));
@@ -134,14 +134,14 @@ inline std::vector<uint8_t> simpleRoiPacket(uint8_t group, const std::vector<Sim
     return devicePacket(packet_code::SimpleRoi, body);
 }
 
-struct SolidBlockSpec {
+struct SolidRoiBlock {
     uint8_t id = 0;
     std::array<uint16_t, 11> values{};
     std::vector<std::pair<uint32_t, uint16_t>> pixels;  // (index into the image, distance)
     int64_t countOverride = -1;                          // pixel count field, when not the real one
 };
 
-inline std::vector<uint8_t> solidRoiPacket(uint8_t group, const std::vector<SolidBlockSpec>& blocks,
+inline std::vector<uint8_t> solidRoiPacket(uint8_t group, const std::vector<SolidRoiBlock>& blocks,
                                            const DepthHeader& h = {}, uint32_t frameValue = 0xCAFE) {
     std::vector<uint8_t> body = bodyOf(fl::solid::Blocks);
     putDepthHeader(body, h);
