@@ -29,6 +29,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# The viewer runs in a folder of its own below: paths must not depend on the caller's.
+build_dir="$(realpath -m "$build_dir")"
+
 if [ "$build" -eq 1 ]; then
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
