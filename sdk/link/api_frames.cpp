@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "KOR3D_SDK.h"
+#include "link/arg_check.h"
 #include "link/debug_log.h"
 #include "link/device.h"
 #include "link/frame_store.h"
@@ -17,38 +18,6 @@ namespace {
 
 constexpr uint8_t kFailed = code(Result::Failed);
 constexpr uint8_t kOk = code(Result::Ok);
-
-// The two spellings of a bad handle: the statistics and image accessors use the first, the ROI
-// accessors and the heartbeat switches the second.
-enum class HandleWording { AllowableValue, MaximumLimit };
-
-bool handleOk(uint8_t deviceId, HandleWording wording) {
-    if (deviceId < kMaxDevices) return true;
-    debugMessage(wording == HandleWording::AllowableValue ? "The first parameter exceeds the maximum allowable value!\n"
-                                                          : "The first parameter exceeds the maximum limit!\n");
-    return false;
-}
-
-constexpr const char* kNullMessage[] = {
-    nullptr,
-    nullptr,
-    "The second parameter is not allowed to be NULL!\n",
-    "The third parameter is not allowed to be NULL!\n",
-    "The fourth parameter is not allowed to be NULL!\n",
-};
-
-// Checks pointer arguments from argument position `first` on, in order.
-bool pointersOk(int first, std::initializer_list<const void*> pointers) {
-    int position = first;
-    for (const void* p : pointers) {
-        if (p == nullptr) {
-            debugMessage(kNullMessage[position]);
-            return false;
-        }
-        ++position;
-    }
-    return true;
-}
 
 constexpr uint32_t events(std::initializer_list<uint8_t> list) {
     uint32_t mask = 0;
@@ -78,7 +47,7 @@ const FrameStore* storeFor(uint8_t deviceId, uint32_t served) {
 
 // Statistics accessors: one 16-bit value of the frame statistics.
 uint8_t statistic(uint8_t deviceId, uint16_t* value, uint32_t served, uint16_t FrameStats::*field) {
-    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {value})) return kFailed;
+    if (ArgCheck().device(deviceId).notNullFrom(2, {value}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, served);
     if (store == nullptr) return kFailed;
     *value = store->stats.*field;
@@ -88,12 +57,12 @@ uint8_t statistic(uint8_t deviceId, uint16_t* value, uint32_t served, uint16_t F
 // ROI accessors: the record of a ROI id that the last ROI frame carried, and its list position.
 const FrameStore* roiFor(uint8_t deviceId, uint8_t roiId, std::initializer_list<const void*> outputs,
                          uint32_t served, int* position) {
-    if (!handleOk(deviceId, HandleWording::MaximumLimit)) return nullptr;
-    if (roiId >= kMaxRois) {
-        debugMessage("The second parameter exceeds the maximum limit!\n");
+    if (ArgCheck()
+            .device(deviceId, msg::kIdLimit)
+            .require(roiId < kMaxRois, msg::kSecondLimit)
+            .notNullFrom(3, outputs)
+            .failed())
         return nullptr;
-    }
-    if (!pointersOk(3, outputs)) return nullptr;
     const FrameStore* store = storeFor(deviceId, served);
     if (store == nullptr) return nullptr;
     *position = store->roiPosition(roiId);
@@ -117,19 +86,19 @@ uint8_t roiStatistic(uint8_t deviceId, uint8_t roiId, uint16_t* value, uint16_t 
 extern "C" {
 
 KOR3D_API uint8_t KOR3D_SetOutputCallBack(KOR3D_OutputCallBack callback, uint8_t deviceId, void* user) {
-    if (!handleOk(deviceId, HandleWording::AllowableValue)) return kFailed;
+    if (ArgCheck().device(deviceId).failed()) return kFailed;
     device(deviceId).setOutputCallback(callback, user);
     return kOk;
 }
 
 KOR3D_API uint8_t KOR3D_StopHeartbeat(uint8_t deviceId) {
-    if (!handleOk(deviceId, HandleWording::MaximumLimit)) return kFailed;
+    if (ArgCheck().device(deviceId, msg::kIdLimit).failed()) return kFailed;
     device(deviceId).heartbeatEnabled = 0;
     return kOk;
 }
 
 KOR3D_API uint8_t KOR3D_RecoverHeartbeat(uint8_t deviceId) {
-    if (!handleOk(deviceId, HandleWording::MaximumLimit)) return kFailed;
+    if (ArgCheck().device(deviceId, msg::kIdLimit).failed()) return kFailed;
     device(deviceId).heartbeatEnabled = 1;
     return kOk;
 }
@@ -157,7 +126,7 @@ KOR3D_API uint8_t KOR3D_GetMinAmplitudeData_CB(uint8_t deviceId, uint16_t* value
 }
 
 KOR3D_API uint8_t KOR3D_GetDistanceData_CB(uint8_t deviceId, uint16_t* data) {
-    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {data})) return kFailed;
+    if (ArgCheck().device(deviceId).notNullFrom(2, {data}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kDistanceImage);
     if (store == nullptr) return kFailed;
     std::memcpy(data, store->distance.data(), sizeof store->distance);
@@ -165,7 +134,7 @@ KOR3D_API uint8_t KOR3D_GetDistanceData_CB(uint8_t deviceId, uint16_t* data) {
 }
 
 KOR3D_API uint8_t KOR3D_GetAmplitudeData_CB(uint8_t deviceId, uint16_t* data) {
-    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {data})) return kFailed;
+    if (ArgCheck().device(deviceId).notNullFrom(2, {data}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kAmplitudeImage);
     if (store == nullptr) return kFailed;
     std::memcpy(data, store->amplitude.data(), sizeof store->amplitude);
@@ -173,7 +142,7 @@ KOR3D_API uint8_t KOR3D_GetAmplitudeData_CB(uint8_t deviceId, uint16_t* data) {
 }
 
 KOR3D_API uint8_t KOR3D_GetGrayscaleData_CB(uint8_t deviceId, uint8_t* data) {
-    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {data})) return kFailed;
+    if (ArgCheck().device(deviceId).notNullFrom(2, {data}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kAmplitudeImage);
     if (store == nullptr) return kFailed;
     std::memcpy(data, store->grayscale.data(), sizeof store->grayscale);
@@ -181,7 +150,7 @@ KOR3D_API uint8_t KOR3D_GetGrayscaleData_CB(uint8_t deviceId, uint8_t* data) {
 }
 
 KOR3D_API uint8_t KOR3D_GetPointCloudData_CB(uint8_t deviceId, KOR3D_Point3D* points, uint32_t* count) {
-    if (!handleOk(deviceId, HandleWording::AllowableValue) || !pointersOk(2, {points, count})) return kFailed;
+    if (ArgCheck().device(deviceId).notNullFrom(2, {points, count}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kPointCloud);
     if (store == nullptr) return kFailed;
     *count = store->pointCount;
@@ -190,7 +159,7 @@ KOR3D_API uint8_t KOR3D_GetPointCloudData_CB(uint8_t deviceId, KOR3D_Point3D* po
 }
 
 KOR3D_API uint8_t KOR3D_GetOutRoiParam_CB(uint8_t deviceId, uint8_t* group, uint8_t* count, uint8_t* ids) {
-    if (!handleOk(deviceId, HandleWording::MaximumLimit) || !pointersOk(2, {group, count, ids})) return kFailed;
+    if (ArgCheck().device(deviceId, msg::kIdLimit).notNullFrom(2, {group, count, ids}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kRoiStats);
     if (store == nullptr) return kFailed;
     *group = store->roiList.group;
@@ -200,7 +169,7 @@ KOR3D_API uint8_t KOR3D_GetOutRoiParam_CB(uint8_t deviceId, uint8_t* group, uint
 }
 
 KOR3D_API uint8_t KOR3D_GetOutSolidRoiParam_CB(uint8_t deviceId, KOR3D_SolidRoiParam* records) {
-    if (!handleOk(deviceId, HandleWording::MaximumLimit) || !pointersOk(2, {records})) return kFailed;
+    if (ArgCheck().device(deviceId, msg::kIdLimit).notNullFrom(2, {records}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kSolidRois);
     if (store == nullptr) return kFailed;
     for (size_t id = 0; id < kMaxRois; ++id) {

@@ -1,5 +1,6 @@
 // Exported connection and discovery functions: argument checks here, the work in the link.
 #include "KOR3D_SDK.h"
+#include "link/arg_check.h"
 #include "link/debug_log.h"
 #include "link/device.h"
 #include "link/discovery.h"
@@ -11,34 +12,22 @@ extern "C" {
 
 KOR3D_API uint8_t KOR3D_ConnectByEthernet(const char* ip, uint16_t port, uint8_t* deviceId) {
     if (ip == nullptr) {
-        debugMessage("The first parameter is not allowed to be set to NULL!\n");
+        debugMessage(msg::kFirstSetNull);
         if (deviceId != nullptr) *deviceId = kNoDevice;
         return code(Result::Failed);
     }
-    if (deviceId == nullptr) {
-        debugMessage("The third parameter is not allowed to be NULL!\n");
-        return code(Result::Failed);
-    }
+    if (ArgCheck().notNull(deviceId, msg::kThirdNull).failed()) return code(Result::Failed);
     return code(connectDevice(ip, port, deviceId));
 }
 
 KOR3D_API uint8_t KOR3D_DisConnect(uint8_t deviceId) {
-    if (deviceId >= kMaxDevices) {
-        debugMessage("The first parameter exceeds the maximum allowable value!\n");
-        return code(Result::Failed);
-    }
+    if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return code(disconnectDevice(deviceId));
 }
 
 KOR3D_API uint8_t KOR3D_ScanDeviceList(uint8_t* handles, uint8_t* count) {
-    if (handles == nullptr) {
-        debugMessage("The first parameter is not allowed to be set to NULL!\n");
+    if (ArgCheck().notNull(handles, msg::kFirstSetNull).notNull(count, msg::kSecondNull).failed())
         return code(Result::Failed);
-    }
-    if (count == nullptr) {
-        debugMessage("The second parameter is not allowed to be NULL!\n");
-        return code(Result::Failed);
-    }
     uint8_t n = 0;
     for (uint8_t i = 0; i < kMaxDevices; ++i)
         if (slotValue(i) != kNoDevice) handles[n++] = i;
@@ -48,14 +37,8 @@ KOR3D_API uint8_t KOR3D_ScanDeviceList(uint8_t* handles, uint8_t* count) {
 }
 
 KOR3D_API uint8_t KOR3D_ScanDeviceIP(KOR3D_IPText* list, uint8_t* count) {
-    if (list == nullptr) {
-        debugMessage("The first parameter is not allowed to be set to NULL!\n");
+    if (ArgCheck().notNull(list, msg::kFirstSetNull).notNull(count, msg::kSecondNull).failed())
         return code(Result::Failed);
-    }
-    if (count == nullptr) {
-        debugMessage("The second parameter is not allowed to be NULL!\n");
-        return code(Result::Failed);
-    }
     return code(listenForAnnouncements(list, count));
 }
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "commands/calibration_codec.h"
+#include "commands/command_shell.h"
 #include "link/debug_log.h"
 #include "link/device.h"
 #include "link/exchange.h"
@@ -19,10 +21,7 @@ namespace kor3d {
 namespace {
 
 constexpr uint8_t kAddressQuery = 0xBA;
-constexpr uint8_t kCameraParams = 0xCB;
-constexpr uint8_t kCameraParamsRead = 0x04;
 constexpr uint8_t kInputPortConfig = 0xB8;
-constexpr int kIntrinsicsTimeoutMs = 1000;
 
 // Slots between "picked by a connect" and "marked used"; keeps two concurrent connects off the
 // same slot. Guarded by tableMutex().
@@ -170,16 +169,14 @@ Result queryAddressByte(uint8_t id) {
 Result readIntrinsics(uint8_t id) {
     Device& dev = device(id);
     return withStandbyBracket(dev, [&] {
-        ReplyPayload reply;
-        const Result r = longTransaction(dev, kCameraParams, {dev.addressByte.load(), kCameraParamsRead}, &reply,
-                                         kIntrinsicsTimeoutMs);
+        cmd::calib::CameraParams params;
+        const Result r = cmd::query(dev, cmd::Request(cmd::calib::kCameraParamsRead, dev.addressByte.load()),
+                                    cmd::calib::cameraParamsReply, &params);
         if (r != Result::Ok) return r;
-        if (reply.size < 16) return Result::Failed;  // cx, cy, fx, fy at least
-        auto param = [&](int i) { return double(int32_t(readLe32(reply.bytes + 4 * i))) / 1000000.0; };
-        dev.cx = param(0);
-        dev.cy = param(1);
-        dev.fx = param(2);
-        dev.fy = param(3);
+        dev.cx = params[0];
+        dev.cy = params[1];
+        dev.fx = params[2];
+        dev.fy = params[3];
         return Result::Ok;
     });
 }
