@@ -308,34 +308,41 @@ Notice writeCameraParams(uint8_t handle, const CameraParamTexts& texts) {
 
 namespace {
 
-// The block read back, taken into the record on success.
-Read<MiscReadBack> readMiscBlock(uint8_t handle, MiscRecord& record) {
+Read<MiscReadBack> readMiscBlock(uint8_t handle) {
     std::array<double, KOR3D_MISC_READ_COUNT> values{};
     const uint8_t reserved = 0;
     if (!ok(KOR3D_GetMiscParam(handle, &reserved, values.data()))) return failed<MiscReadBack>(Notice::WriteFailed);
     Read<MiscReadBack> r;
     r.notice = Notice::Success;
     r.value = MiscReadBack::fromValues(values);
-    record.absorb(r.value);
     return r;
+}
+
+// Stores the group's fields in the record (refused when one is empty) and sends the whole record.
+template <typename Fields>
+MiscWritten writeMiscRecord(uint8_t handle, const Fields& fields, MiscRecord record) {
+    MiscWritten w;
+    w.record = record;
+    if (noDevice(handle)) w.notice = Notice::DeviceNotConnected;
+    else if (!fields.storeIn(w.record)) w.notice = Notice::ParameterError;
+    else w.notice = written(KOR3D_SetMiscParam(handle, w.record.values().data()));
+    return w;
 }
 
 }  // namespace
 
-Read<MiscReadBack> readTemperatureGroup(uint8_t handle, MiscRecord& record) {
+Read<MiscReadBack> readTemperatureGroup(uint8_t handle) {
     if (noDevice(handle)) return failed<MiscReadBack>(Notice::DeviceNotConnected);
-    return readMiscBlock(handle, record);
+    return readMiscBlock(handle);
 }
 
-Notice writeTemperatureGroup(uint8_t handle, const TemperatureFields& fields, MiscRecord& record) {
-    if (noDevice(handle)) return Notice::DeviceNotConnected;
-    if (!fields.storeIn(record)) return Notice::ParameterError;
-    return written(KOR3D_SetMiscParam(handle, record.values().data()));
+MiscWritten writeTemperatureGroup(uint8_t handle, const TemperatureFields& fields, MiscRecord record) {
+    return writeMiscRecord(handle, fields, record);
 }
 
-Read<MiscReadout> readMiscGroup(uint8_t handle, MiscRecord& record) {
+Read<MiscReadout> readMiscGroup(uint8_t handle) {
     if (noDevice(handle)) return failed<MiscReadout>(Notice::DeviceNotConnected);
-    const Read<MiscReadBack> block = readMiscBlock(handle, record);
+    const Read<MiscReadBack> block = readMiscBlock(handle);
     if (!block.ok()) return failed<MiscReadout>(Notice::WriteFailed);
     Read<MiscReadout> r;
     if (!ok(KOR3D_GetExternalSensorTemperature(handle, &r.value.externalCelsius)))
@@ -345,10 +352,8 @@ Read<MiscReadout> readMiscGroup(uint8_t handle, MiscRecord& record) {
     return r;
 }
 
-Notice writeMiscGroup(uint8_t handle, const MiscFields& fields, MiscRecord& record) {
-    if (noDevice(handle)) return Notice::DeviceNotConnected;
-    if (!fields.storeIn(record)) return Notice::ParameterError;
-    return written(KOR3D_SetMiscParam(handle, record.values().data()));
+MiscWritten writeMiscGroup(uint8_t handle, const MiscFields& fields, MiscRecord record) {
+    return writeMiscRecord(handle, fields, record);
 }
 
 Read<StartPhase> readStartPhase(uint8_t handle) {

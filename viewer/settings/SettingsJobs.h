@@ -161,19 +161,26 @@ Notice setNonlinearEnable(uint8_t handle, bool checked);
 Read<CameraParamValues> readCameraParams(uint8_t handle);
 Notice writeCameraParams(uint8_t handle, const CameraParamTexts& texts);
 
-// The miscellaneous block read back; on success (notice Success) the record takes the five values.
-// A failure is reported as WriteFailed.
-Read<MiscReadBack> readTemperatureGroup(uint8_t handle, MiscRecord& record);
-Notice writeTemperatureGroup(uint8_t handle, const TemperatureFields& fields, MiscRecord& record);
+// The miscellaneous block. The jobs run on the command worker while the window keeps its record
+// on the GUI thread, so they work on copies: a read returns the values for MiscRecord::absorb, a
+// write takes the record by value and returns it with the group's fields stored.
+struct MiscWritten {
+    Notice notice = Notice::None;
+    MiscRecord record;  // what the window keeps from now on (unchanged after a refusal)
+};
+
+// The block read back (notice Success); a failure is reported as WriteFailed.
+Read<MiscReadBack> readTemperatureGroup(uint8_t handle);
+MiscWritten writeTemperatureGroup(uint8_t handle, const TemperatureFields& fields, MiscRecord record);
 
 struct MiscReadout {
     MiscReadBack readBack;
     double externalCelsius = 0;
 };
 // The miscellaneous block, then the external temperature; Success when both succeed, else
-// WriteFailed. The record takes the five values read back.
-Read<MiscReadout> readMiscGroup(uint8_t handle, MiscRecord& record);
-Notice writeMiscGroup(uint8_t handle, const MiscFields& fields, MiscRecord& record);
+// WriteFailed.
+Read<MiscReadout> readMiscGroup(uint8_t handle);
+MiscWritten writeMiscGroup(uint8_t handle, const MiscFields& fields, MiscRecord record);
 
 Read<StartPhase> readStartPhase(uint8_t handle);
 Notice writeStartPhase(uint8_t handle, const QString& firstText, bool enable);

@@ -27,9 +27,9 @@ struct MiscReadBack {
 
 // The 17 values KOR3D_SetMiscParam writes. The debug window keeps one of these: its temperature
 // and miscellaneous groups each change their own fields and then write the whole block, so the
-// values no field edits go out as the record held them. A successful read puts the five values
-// read back into their write positions, so writing one group after a read does not send zeros in
-// place of the other group's camera values.
+// values no field edits go out as the record held them. After a successful read the window puts
+// the five values read back into their write positions (absorb), so writing one group after a read
+// does not send zeros in place of the other group's camera values.
 class MiscRecord {
 public:
     static constexpr int kModulationFrequency = 0;  // 1 byte on the wire

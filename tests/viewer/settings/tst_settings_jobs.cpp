@@ -221,9 +221,9 @@ void SettingsJobsTest::refusedWritesSendNothing() {
     CameraParamTexts lens = cameraParamTexts({1, 2, 3, 4, 5, 6, 7, 8});
     lens[7].clear();
     QCOMPARE(writeCameraParams(handle_, lens), Notice::ParameterError);
-    MiscRecord record;
-    QCOMPARE(writeMiscGroup(handle_, MiscFields{"25", "60", "100", ""}, record), Notice::ParameterError);
-    QCOMPARE(writeTemperatureGroup(handle_, TemperatureFields{"1", "", "25"}, record), Notice::ParameterError);
+    QCOMPARE(writeMiscGroup(handle_, MiscFields{"25", "60", "100", ""}, MiscRecord{}).notice, Notice::ParameterError);
+    QCOMPARE(writeTemperatureGroup(handle_, TemperatureFields{"1", "", "25"}, MiscRecord{}).notice,
+             Notice::ParameterError);
     QTemporaryDir dir;
     QCOMPARE(writeEdgeFilter(handle_, true, "", EdgeFilterFile(dir.path())).notice, Notice::ParameterError);
     QVERIFY(sent().empty());
@@ -418,19 +418,23 @@ void SettingsJobsTest::debugWritesChangeTheCamera() {
     QVERIFY(phase.value.enable);
 
     // Temperature group: the reference point 25.7 is stored as 25.
-    MiscRecord record;
-    QCOMPARE(writeTemperatureGroup(handle_, TemperatureFields{"1.5", "-0.25", "25.7"}, record), Notice::Success);
-    const Read<MiscReadBack> temperature = readTemperatureGroup(handle_, record);
+    MiscWritten temperatureWrite = writeTemperatureGroup(handle_, TemperatureFields{"1.5", "-0.25", "25.7"}, MiscRecord{});
+    QCOMPARE(temperatureWrite.notice, Notice::Success);
+    QCOMPARE(temperatureWrite.record.value(MiscRecord::kReferencePoint), 25.0);
+    const Read<MiscReadBack> temperature = readTemperatureGroup(handle_);
     QCOMPARE(temperature.notice, Notice::Success);
     QCOMPARE(TemperatureFields::fromReadBack(temperature.value).f1, QString("1.5"));
     QCOMPARE(temperature.value.referencePoint, 25.0);
 
     // Miscellaneous group: frequency and minimum amplitude truncated; the temperature is the camera's.
-    QCOMPARE(writeMiscGroup(handle_, MiscFields{"99", "60.9", "120.5", "4000"}, record), Notice::Success);
-    const Read<MiscReadout> misc = readMiscGroup(handle_, record);
+    const MiscWritten miscWrite =
+        writeMiscGroup(handle_, MiscFields{"99", "60.9", "120.5", "4000"}, temperatureWrite.record);
+    QCOMPARE(miscWrite.notice, Notice::Success);
+    const Read<MiscReadout> misc = readMiscGroup(handle_);
     QCOMPARE(misc.notice, Notice::Success);
     QCOMPARE(misc.value.readBack.modulationFrequency, 60.0);
     QCOMPARE(misc.value.readBack.minAmplitude, 120.0);
+    QCOMPARE(misc.value.readBack.referencePoint, 25.0);  // the record carried the temperature group along
     MiscFields shown{"", "", "", "4000"};
     shown.showReadBack(misc.value.readBack, misc.value.externalCelsius);
     QCOMPARE(shown.externalTemperature, QString("25.1"));
@@ -442,13 +446,14 @@ void SettingsJobsTest::debugWritesChangeTheCamera() {
 }
 
 void SettingsJobsTest::miscRecordKeepsTheOtherGroupsValues() {
-    MiscRecord first;
-    QCOMPARE(writeMiscGroup(handle_, MiscFields{"25", "60", "150", "900"}, first), Notice::Success);
-    // A window opened later reads the block, then writes only its temperature group.
+    QCOMPARE(writeMiscGroup(handle_, MiscFields{"25", "60", "150", "900"}, MiscRecord{}).notice, Notice::Success);
+    // A window opened later reads the block into its record, then writes only its temperature group.
     MiscRecord later;
-    QVERIFY(readMiscGroup(handle_, later).ok());
-    QCOMPARE(writeTemperatureGroup(handle_, TemperatureFields{"2", "1", "30"}, later), Notice::Success);
-    const Read<MiscReadout> after = readMiscGroup(handle_, later);
+    const Read<MiscReadout> before = readMiscGroup(handle_);
+    QVERIFY(before.ok());
+    later.absorb(before.value.readBack);
+    QCOMPARE(writeTemperatureGroup(handle_, TemperatureFields{"2", "1", "30"}, later).notice, Notice::Success);
+    const Read<MiscReadout> after = readMiscGroup(handle_);
     QCOMPARE(after.value.readBack.modulationFrequency, 60.0);
     QCOMPARE(after.value.readBack.minAmplitude, 150.0);
     QCOMPARE(after.value.readBack.temperatureF1, 2.0);
