@@ -10,8 +10,8 @@ namespace {
 
 const QString kDirectory = QStringLiteral("filterConfig");
 const QString kFile = QStringLiteral("filterConfig.ini");
-const QString kEnable = QStringLiteral("ENABLE");
-const QString kThreshold = QStringLiteral("THRESHOLD");
+const QString kEnable = QStringLiteral("EDGE_FILTER_CONFIG/ENABLE");
+const QString kThreshold = QStringLiteral("EDGE_FILTER_CONFIG/THRESHOLD");
 
 EdgeFileStatus writeKeys(const QString& path, const QString& enable, const QString& threshold) {
     QSettings file(path, QSettings::IniFormat);
@@ -26,7 +26,7 @@ EdgeFileStatus writeKeys(const QString& path, const QString& enable, const QStri
 EdgeFilterFile::EdgeFilterFile(QString baseDir) : baseDir_(std::move(baseDir)) {}
 
 QString EdgeFilterFile::directory() const {
-    const QDir base(baseDir_.isEmpty() ? QDir::currentPath() : baseDir_);
+    const QDir base(baseDir_.isEmpty() ? QDir::current().canonicalPath() : baseDir_);
     return base.filePath(kDirectory);
 }
 

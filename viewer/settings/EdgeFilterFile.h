@@ -24,14 +24,14 @@ enum class EdgeFileStatus {
 
 class EdgeFilterFile {
 public:
-    // The file lives in "filterConfig" below baseDir; an empty baseDir is the working directory
-    // at the time of each call.
+    // The file lives in "filterConfig" below baseDir; an empty baseDir is the canonical path of
+    // the working directory at the time of each call.
     explicit EdgeFilterFile(QString baseDir = QString());
 
     QString path() const;
 
-    // Reads ENABLE (boolean) and THRESHOLD (unsigned); a missing key reads as the value a new file
-    // gets. Without a file the directory and a file with ENABLE 1 and THRESHOLD 300 are created.
+    // Reads EDGE_FILTER_CONFIG/ENABLE (boolean) and EDGE_FILTER_CONFIG/THRESHOLD (unsigned); a
+    // missing key reads as the value a new file gets. Without a file the directory and a file with ENABLE 1 and THRESHOLD 300 are created.
     struct Loaded {
         EdgeFileStatus status = EdgeFileStatus::Ok;
         EdgeFilterSetting setting;  // the defaults when the file could not be created

@@ -49,13 +49,13 @@ void SettingsFilesTest::missingFileIsCreatedWithTheDefaults() {
     QCOMPARE(loaded.status, EdgeFileStatus::Ok);
     QCOMPARE(loaded.setting, (EdgeFilterSetting{true, 300}));
     const QString text = readAll(file.path());
-    QVERIFY2(text.contains("ENABLE=1\n") && text.contains("THRESHOLD=300\n"), qPrintable(text));
+    QCOMPARE(text, QString("[EDGE_FILTER_CONFIG]\nENABLE=1\nTHRESHOLD=300\n"));
 }
 
 void SettingsFilesTest::existingFileIsReadAsWritten() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("filterConfig"));
-    writeText(dir.filePath("filterConfig/filterConfig.ini"), "[General]\nENABLE=0\nTHRESHOLD=77\n");
+    writeText(dir.filePath("filterConfig/filterConfig.ini"), "[EDGE_FILTER_CONFIG]\nENABLE=0\nTHRESHOLD=77\n");
     const EdgeFilterFile::Loaded loaded = EdgeFilterFile(dir.path()).load();
     QCOMPARE(loaded.status, EdgeFileStatus::Ok);
     QCOMPARE(loaded.setting, (EdgeFilterSetting{false, 77}));
@@ -64,7 +64,7 @@ void SettingsFilesTest::existingFileIsReadAsWritten() {
 void SettingsFilesTest::missingKeysReadAsTheDefaults() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("filterConfig"));
-    writeText(dir.filePath("filterConfig/filterConfig.ini"), "[General]\nTHRESHOLD=-4\n");
+    writeText(dir.filePath("filterConfig/filterConfig.ini"), "[EDGE_FILTER_CONFIG]\nTHRESHOLD=-4\n");
     const EdgeFilterFile::Loaded loaded = EdgeFilterFile(dir.path()).load();
     QCOMPARE(loaded.setting, (EdgeFilterSetting{true, 0}));  // a negative threshold is no unsigned number
 }
@@ -89,7 +89,7 @@ void SettingsFilesTest::saveCreatesTheFileWhenMissingAndReadsBack() {
     QCOMPARE(file.save(true, "450"), EdgeFileStatus::Ok);
     QCOMPARE(file.load().setting, (EdgeFilterSetting{true, 450}));
     const QString text = readAll(file.path());
-    QVERIFY2(text.contains("ENABLE=1\n") && text.contains("THRESHOLD=450\n"), qPrintable(text));
+    QCOMPARE(text, QString("[EDGE_FILTER_CONFIG]\nENABLE=1\nTHRESHOLD=450\n"));
 }
 
 void SettingsFilesTest::unwritableDirectoryIsReported() {
