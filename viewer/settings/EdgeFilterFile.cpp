@@ -38,18 +38,20 @@ EdgeFileStatus EdgeFilterFile::create() const {
     return writeKeys(path(), QStringLiteral("1"), QStringLiteral("300"));
 }
 
-EdgeFilterFile::Loaded EdgeFilterFile::load() const {
-    Loaded loaded;
-    if (!QFileInfo(path()).isFile()) {
-        loaded.status = create();
-        return loaded;
-    }
+bool EdgeFilterFile::read(EdgeFilterSetting& setting) const {
+    if (!QFileInfo(path()).isFile()) return false;
     QSettings file(path(), QSettings::IniFormat);
     const EdgeFilterSetting fresh;
-    loaded.setting.enable = file.value(kEnable, fresh.enable).toBool();
+    setting.enable = file.value(kEnable, fresh.enable).toBool();
     bool ok = false;
     const uint threshold = file.value(kThreshold, fresh.threshold).toUInt(&ok);
-    loaded.setting.threshold = ok ? threshold : 0;
+    setting.threshold = ok ? threshold : 0;
+    return true;
+}
+
+EdgeFilterFile::Loaded EdgeFilterFile::load() const {
+    Loaded loaded;
+    if (!read(loaded.setting)) loaded.status = create();
     return loaded;
 }
 

@@ -38,6 +38,9 @@ public:
     };
     Loaded load() const;
 
+    // The file's values when there is a file; false (nothing created) when there is none.
+    bool read(EdgeFilterSetting& setting) const;
+
     // Writes ENABLE (1 or 0) and THRESHOLD (the field's text as typed), creating the directory and
     // the file first when they are missing.
     EdgeFileStatus save(bool enable, const QString& thresholdText) const;

@@ -162,6 +162,13 @@ Read<EdgeFilterSetting> readEdgeFilter(uint8_t handle) {
     return r;
 }
 
+Notice applyEdgeFilterFile(uint8_t handle, const EdgeFilterFile& file) {
+    if (noDevice(handle)) return Notice::DeviceNotConnected;
+    EdgeFilterSetting setting;
+    if (!file.read(setting)) return Notice::None;
+    return written(KOR3D_SetEdgeFilter(handle, setting.enable ? 1 : 0, setting.threshold));
+}
+
 EdgeWritten writeEdgeFilter(uint8_t handle, bool enable, const QString& thresholdText, const EdgeFilterFile& file) {
     EdgeWritten w;
     if (noDevice(handle)) w.notice = Notice::DeviceNotConnected;
@@ -235,6 +242,13 @@ Notice writePorts(uint8_t handle, PortSide side, const PortRows& rows, const Pau
         pause(kCommandPauseMs);
     }
     return Notice::Success;
+}
+
+IOFill fillIOSetting(uint8_t handle, const Pause& pause) {
+    IOFill fill;
+    fill.inputs = readPorts(handle, PortSide::Inputs, pause);
+    fill.outputs = readPorts(handle, PortSide::Outputs, pause);
+    return fill;
 }
 
 // ---- Debug settings ------------------------------------------------------------------------------

@@ -105,6 +105,10 @@ struct FilterFill {
 FilterFill fillFilterSetting(uint8_t handle, const Pause& pause, const EdgeFilterFile& file);
 
 Read<EdgeFilterSetting> readEdgeFilter(uint8_t handle);
+// The edge filter of the file given to the library (after a device change: the library starts every
+// link at on / 300). Without a file nothing is set and nothing is created. Success or WriteFailed;
+// None when there is no file.
+Notice applyEdgeFilterFile(uint8_t handle, const EdgeFilterFile& file);
 struct EdgeWritten {
     Notice notice = Notice::None;
     EdgeFileStatus fileStatus = EdgeFileStatus::Ok;  // only meaningful after a successful write
@@ -130,6 +134,13 @@ Read<PortRows> readPorts(uint8_t handle, PortSide side, const Pause& pause);
 // turn, 10 ms after each success; a failure stops there (ports already written stay written) with
 // the window's "读取数据失败，请重试!" (ReadFailed). Success after all three.
 Notice writePorts(uint8_t handle, PortSide side, const PortRows& rows, const Pause& pause);
+
+// Inputs, then outputs, as the two read buttons do: each side reads and reports on its own.
+struct IOFill {
+    Read<PortRows> inputs;
+    Read<PortRows> outputs;
+};
+IOFill fillIOSetting(uint8_t handle, const Pause& pause);
 
 // ---- Debug settings window --------------------------------------------------------------------------
 struct StartPhase {

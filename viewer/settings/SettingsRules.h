@@ -83,6 +83,11 @@ QString sixDigits(double value);
 // ---- Debug settings ------------------------------------------------------------------------------
 // The administrator password of the debug window: an exact, case-sensitive comparison.
 bool superUserAccepts(const QString& password);
+// What the dialog's confirm button reports: None (accepted, the debug window opens) or
+// ParameterError (the dialog stays open).
+inline Notice superUserNotice(const QString& password) {
+    return superUserAccepts(password) ? Notice::None : Notice::ParameterError;
+}
 
 // A field truncated toward zero to an integer (reference point 25.7 -> 25, frequency, amplitude).
 double truncatedField(const QString& text);

@@ -69,12 +69,14 @@ private slots:
     void filterFillReadsInOrderAndShowsTheFile();
     void filterFillWithTheFolderBlockedShowsTheLibraryValues();
     void filterWritesChangeTheCameraAndTheFile();
+    void edgeFileIsAppliedToTheLibrary();
     // I/O settings.
     void portReadsInOrderWithPauses_data();
     void portReadsInOrderWithPauses();
     void portWritesChangeTheCamera();
     void portWriteStopsAtTheFirstFailure();
     void portWriteWithoutSelectionSendsNothing();
+    void ioFillReadsInputsThenOutputs();
     // Debug settings.
     void debugFillReadsInOrder();
     void debugFillStopsAtTheFirstFailure();
@@ -294,6 +296,21 @@ void SettingsJobsTest::filterWritesChangeTheCameraAndTheFile() {
     QCOMPARE(setting("kalman_enable"), Bytes{0});
 }
 
+void SettingsJobsTest::edgeFileIsAppliedToTheLibrary() {
+    QTemporaryDir dir;
+    const EdgeFilterFile file(dir.path());
+    QCOMPARE(applyEdgeFilterFile(handle_, file), Notice::None);  // no file: the library's on / 300 stands
+    QVERIFY(!QFile::exists(file.path()));
+    QCOMPARE(readEdgeFilter(handle_).value, (EdgeFilterSetting{true, 300}));
+    QCOMPARE(file.save(true, "180"), EdgeFileStatus::Ok);
+    QCOMPARE(applyEdgeFilterFile(handle_, file), Notice::Success);
+    QCOMPARE(readEdgeFilter(handle_).value, (EdgeFilterSetting{true, 180}));
+    QCOMPARE(file.save(false, "90"), EdgeFileStatus::Ok);
+    QCOMPARE(applyEdgeFilterFile(handle_, file), Notice::Success);
+    QCOMPARE(readEdgeFilter(handle_).value, (EdgeFilterSetting{false, 180}));  // disabling keeps the threshold
+    QVERIFY(sent().empty());
+}
+
 // ---- I/O settings ----------------------------------------------------------------------------------
 
 void SettingsJobsTest::portReadsInOrderWithPauses_data() {
@@ -360,6 +377,21 @@ void SettingsJobsTest::portWriteWithoutSelectionSendsNothing() {
     // A camera reporting input function 2 leaves that row without a selection.
     camera_->updateState([](sim::CameraState& s) { s.inputs[1] = {2, 1}; });
     QCOMPARE(readPorts(handle_, PortSide::Inputs, sleepingPause()).value[1], (PortRow{-1, 1}));
+}
+
+void SettingsJobsTest::ioFillReadsInputsThenOutputs() {
+    camera_->updateState([](sim::CameraState& s) {
+        s.inputs = {{{1, 1}, {0, 0}, {1, 0}}};
+        s.outputs = {{{0, 0}, {3, 1}, {2, 1}}};
+    });
+    const IOFill fill = fillIOSetting(handle_, recordingPause());
+    QVERIFY(fill.inputs.ok() && fill.outputs.ok());
+    QCOMPARE(fill.inputs.value, (PortRows{{{1, 1}, {0, 0}, {1, 0}}}));
+    QCOMPARE(fill.outputs.value, (PortRows{{{0, 0}, {3, 1}, {2, 1}}}));
+    std::vector<uint8_t> ports;
+    for (const Sent& c : sent()) ports.push_back(c.payload.at(2));
+    QCOMPARE(ports, (std::vector<uint8_t>{1, 2, 3, 10, 11, 12}));
+    QCOMPARE(pauses_.size(), size_t(6));
 }
 
 // ---- Debug settings --------------------------------------------------------------------------------

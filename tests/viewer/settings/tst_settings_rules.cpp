@@ -129,6 +129,7 @@ void SettingsRulesTest::passwordIsExact() {
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QCOMPARE(superUserAccepts(typed), accepted);
+    QCOMPARE(superUserNotice(typed), accepted ? Notice::None : Notice::ParameterError);
 }
 
 void SettingsRulesTest::temperatureGroupStoresItsThreeValues() {
