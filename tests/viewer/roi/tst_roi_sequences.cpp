@@ -117,6 +117,7 @@ private slots:
     void configSendStopsAtTheFirstBadRange();
     void configSendWithContinuousMeasurement();
     void configGroupChangeAndClearAll();
+    void alarmCellFollowsTheCamerasAlarm();
 
 private:
     std::unique_ptr<sim::Camera> camera_;
@@ -379,6 +380,42 @@ void RoiSequencesTest::configGroupChangeAndClearAll() {
     QCOMPARE(int(r.failure), int(Failure::WriteFailed));
     QCOMPARE(t.currentGroup, uint8_t(1));
     QVERIFY(commandLines(*camera_).empty());
+}
+
+void RoiSequencesTest::alarmCellFollowsTheCamerasAlarm() {
+    SolidCapture capture;
+    QCOMPARE(KOR3D_SetOutputCallBack(&SolidCapture::onFrame, handle_, &capture), uint8_t(KOR3D_OK));
+    camera_->updateState([](sim::CameraState& s) {
+        auto& solid = s.roiGroups[0].solid[3];
+        solid.enabled = true;
+        solid.rect = {20, 20, 120, 100};  // the back wall, 3.6 m away
+    });
+    RoiTables t;
+    QVERIFY(readConfigTable(handle_, t));
+
+    // Threshold 3.7 m with the reference behind it: the wall is nearer, the ROI is in alarm.
+    std::array<RowValues, kRoisPerGroup> rows{};
+    rows[3] = RowValues{4.0f, 0.0f, 0.0f, 3700};
+    QVERIFY(sendConfigTable(handle_, t, rows, false, recordPause()).ok());  // ends with one measurement
+    QVERIFY(capture.waitBeyond(0));
+    {
+        std::lock_guard<std::mutex> lock(capture.mutex);
+        t.takeSolidRecord(capture.records);
+    }
+    QCOMPARE(t.solidResults[3].alarmState, uint16_t(1));
+    QCOMPARE(int(alarmCells(t)[3]), int(AlarmCell::Red));
+    QCOMPARE(int(alarmCells(t)[2]), int(AlarmCell::Unchanged));
+
+    // Threshold 3.5 m: the wall is not nearer than that.
+    rows[3].alarmThreshold = 3500;
+    QVERIFY(sendConfigTable(handle_, t, rows, false, recordPause()).ok());
+    QVERIFY(capture.waitBeyond(1));
+    {
+        std::lock_guard<std::mutex> lock(capture.mutex);
+        t.takeSolidRecord(capture.records);
+    }
+    QCOMPARE(int(alarmCells(t)[3]), int(AlarmCell::Black));
+    KOR3D_SetOutputCallBack(nullptr, handle_, nullptr);
 }
 
 QTEST_GUILESS_MAIN(RoiSequencesTest)
