@@ -171,6 +171,38 @@ void refreshImage(uint8_t handle, RoiTables& tables, bool continuousRunning) {
     tables.refreshRequest = true;
 }
 
+SendRoiResult readGroupOnOpen(uint8_t handle, RoiTables& tables, bool continuousRunning, const Pause& pause) {
+    SendRoiResult result;
+    uint8_t g = 0;
+    if (!readGroup(handle, &g)) {
+        result.failure = Failure::ReadFailed;
+        return result;
+    }
+    result.group = g;
+    pause(kBetweenIds);
+    refreshImage(handle, tables, continuousRunning);
+    return result;
+}
+
+SequenceResult selectDrawingGroup(uint8_t handle, RoiTables& tables, int g, bool continuousRunning) {
+    ContinuousPause run(handle, continuousRunning);
+    if (g < 0 || g >= kGroups || !ok(KOR3D_SetROIGroup(handle, uint8_t(g)))) return fail(Failure::WriteFailed);
+    tables.currentGroup = uint8_t(g);
+    tables.roiChanged = true;
+    run.measure();
+    return SequenceResult{};
+}
+
+void applyReferenceSlider(uint8_t handle, RoiTables& tables, int roi, uint16_t referenceMm, bool continuousRunning) {
+    if (roi < 0 || roi >= kRoisPerGroup) return;
+    ContinuousPause run(handle, continuousRunning);
+    KOR3D_SetRoiReferenceRange(handle, uint8_t(roi), referenceMm);
+    tables.currentSolid(roi).referenceDistance = referenceMm;
+    run.measure();
+    if (continuousRunning) tables.refreshRequest = true;
+    tables.roiChanged = true;
+}
+
 SequenceResult clearRoi(uint8_t handle, RoiTables& tables, int g, int roi, bool continuousRunning, const Pause& pause) {
     if (g < 0 || g >= kGroups || roi < 0 || roi >= kRoisPerGroup) return fail(Failure::WriteFailed, roi);
     const auto k = uint8_t(roi);

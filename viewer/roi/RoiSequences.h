@@ -72,6 +72,19 @@ struct SendRoiResult : SequenceResult {
 SendRoiResult sendDrawnRoi(uint8_t handle, RoiTables& tables, int roi, double rangeMaxM, double rangeMinM,
                            bool continuousRunning, const SendHooks& hooks);
 
+// The window opens: the camera's ROI group is read (ReadFailed otherwise); 10 ms later the image
+// is refreshed. result.group is the group to select in "组ID".
+SendRoiResult readGroupOnOpen(uint8_t handle, RoiTables& tables, bool continuousRunning,
+                              const Pause& pause = sleepPause);
+
+// "组ID": select group g on the camera (WriteFailed: the combo returns to group 0); on success g
+// is the current group, the ROI boxes change, and a measurement follows.
+SequenceResult selectDrawingGroup(uint8_t handle, RoiTables& tables, int g, bool continuousRunning);
+
+// The reference slider released on value mm for ROI k: sent (its result is not examined), kept
+// in the configuration of the current group, and a measurement follows.
+void applyReferenceSlider(uint8_t handle, RoiTables& tables, int roi, uint16_t referenceMm, bool continuousRunning);
+
 // "刷新图像": one measurement, or continuous measurement asked for again; the main window takes
 // the next frame as a refresh.
 void refreshImage(uint8_t handle, RoiTables& tables, bool continuousRunning);

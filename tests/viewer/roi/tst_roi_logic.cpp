@@ -5,6 +5,7 @@
 #include "RoiConfigLogic.h"
 #include "RoiGeometry.h"
 #include "RoiTables.h"
+#include "RoiWindowLogic.h"
 
 #include <QtTest>
 
@@ -49,6 +50,10 @@ private slots:
     void tablesConnectReadAndSwitchRebuild();
     void roiStateTextAndAlarmCells();
     void rangeCheckAndMillimetres();
+    void pressAndPixelSelection();
+    void selectedValuesAndInformation();
+    void refreshRequestClearedByTheThirdContinuousFrame();
+    void helpText();
 };
 
 void RoiLogicTest::rubberBandStopsOutsideOtherRois() {
@@ -400,6 +405,118 @@ void RoiLogicTest::rangeCheckAndMillimetres() {
     for (int c = column::Reference; c <= column::AlarmThreshold; ++c)
         QCOMPARE(columnOfProperty(QLatin1String(spinBoxProperty(c))), c);
     QCOMPARE(columnOfProperty("alarm"), -1);
+}
+
+void RoiLogicTest::pressAndPixelSelection() {
+    RoiTables t;
+    t.currentGroup = 1;
+    t.drawing[1][0] = DrawEntry{0, true, kBlock};
+    t.drawing[0][1] = DrawEntry{1, true, {0, 0, 100, 100}};  // another group
+
+    // Not drawing, no pixel selection: nothing.
+    PressOutcome p = pressOnImage(t, {10, 10}, kNative);
+    QVERIFY(!p.rubberBand && !p.refused && !p.pixel);
+
+    // Drawing ROI 3: a press outside every ROI of the group starts the band, inside one ends it.
+    t.drawMark = 3;
+    p = pressOnImage(t, {10, 10}, kNative);
+    QVERIFY(p.rubberBand);
+    QCOMPARE(t.drawMark, uint8_t(3));
+    p = pressOnImage(t, {500, 500}, kDouble);  // image (250, 250): inside ROI 0
+    QVERIFY(p.refused);
+    QVERIFY(!p.rubberBand);
+    QCOMPARE(t.drawMark, kNoDrawing);
+    QCOMPARE(areaDrawnText("ZH"), QStringLiteral("该区域已被绘制，请重试!"));
+
+    // Pixel selection cannot be turned on during a drawing; otherwise a press reads the pixel.
+    t.drawMark = 3;
+    QVERIFY(!setPixelSelection(t, true));
+    QVERIFY(!t.pixelSelection);
+    QCOMPARE(finishDrawingFirstText("ZH"), QStringLiteral("请先完成ROI区域绘制!"));
+    t.drawMark = kNoDrawing;
+    QVERIFY(setPixelSelection(t, true));
+    p = pressOnImage(t, {101, 51}, kDouble);
+    QVERIFY(p.pixel.has_value());
+    QCOMPARE(*p.pixel, (Point{50, 25}));
+    QVERIFY(setPixelSelection(t, false));
+}
+
+void RoiLogicTest::selectedValuesAndInformation() {
+    RoiTables t;
+    KOR3D_SolidRoiConf& c = t.solidConf[0][2];
+    c.enabled = 1;
+    c.left = 600;
+    c.top = 0;
+    c.right = 640;
+    c.bottom = 1;
+    c.referenceDistance = 1250;
+    c.rangeMax = 3000;
+    c.rangeMin = 500;
+    const SelectedRoiValues v = selectedRoiValues(t, 2);
+    QCOMPARE(v.sliderMm, 1250);
+    QCOMPARE(v.referenceM, 1.25);
+    QCOMPARE(v.rangeMaxM, 3.0);
+    QCOMPARE(v.rangeMinM, 0.5);
+
+    t.solidResults[2] = SolidResult{4321, 1500, 1700, 1300, 0};
+    std::vector<uint16_t> d(size_t(kImageWidth) * kImageHeight, 1000);
+    d[639] = 60000;
+    d[640] = 65535;  // (0, 1): outside the rectangle
+    d[1279] = 65535;
+
+    struct Case {
+        FrameKind kind;
+        const char* invalid;
+    };
+    const Case cases[] = {{FrameKind::Roi, "0"}, {FrameKind::FullDepth, "2"}, {FrameKind::Other, "未知"}, {FrameKind::None, "未知"}};
+    for (const Case& k : cases) {
+        const auto info = roiInformation(t, 2, k.kind, d.data(), "ZH");
+        QVERIFY(info.has_value());
+        QCOMPARE(info->id, QStringLiteral("2"));
+        QCOMPARE(info->topLeft, QStringLiteral("(600,0)"));
+        QCOMPARE(info->bottomRight, QStringLiteral("(640,1)"));
+        QCOMPARE(info->pixelCount, QStringLiteral("4321"));
+        QCOMPARE(info->average, QStringLiteral("1500.000"));
+        QCOMPARE(info->maximum, QStringLiteral("1700"));
+        QCOMPARE(info->minimum, QStringLiteral("1300"));
+        QCOMPARE(info->invalidCount, QString::fromUtf8(k.invalid));
+    }
+    QCOMPARE(roiInformation(t, 2, FrameKind::Other, nullptr, "EN")->invalidCount, QStringLiteral("Unknown"));
+    QVERIFY(!roiInformation(t, 3, FrameKind::Roi, d.data(), "ZH"));  // not enabled
+    QVERIFY(!roiInformation(t, 8, FrameKind::Roi, d.data(), "ZH"));
+}
+
+void RoiLogicTest::refreshRequestClearedByTheThirdContinuousFrame() {
+    RoiTables t;
+    RefreshFrames frames;
+    t.refreshRequest = true;
+    frames.onFrame(t, true);
+    frames.onFrame(t, true);
+    QVERIFY(t.refreshRequest);
+    frames.onFrame(t, true);
+    QVERIFY(!t.refreshRequest);
+    t.refreshRequest = true;
+    frames.onFrame(t, true);  // the count stays at 3 until reset
+    QVERIFY(t.refreshRequest);
+    frames.reset();
+    frames.onFrame(t, false);  // without continuous measurement: at once
+    QVERIFY(!t.refreshRequest);
+}
+
+void RoiLogicTest::helpText() {
+    const QString zh = kor910::roi::helpText("ZH");
+    const QStringList lines = zh.split(QStringLiteral("\n\n"));
+    QCOMPARE(lines.last(), QString());  // every line ends with two line breaks
+    QCOMPARE(lines.size() - 1, 1 + 1 + 5 + 2 + 7 + 1 + 24);
+    QVERIFY(lines[0].startsWith(QStringLiteral("敏感区域简单说明：本软件目前支持16组")));
+    QCOMPARE(lines[2], QStringLiteral("\t1、选择当前敏感区域组ID;"));
+    QCOMPARE(lines[9], QStringLiteral("\t1、组ID：敏感区域分组编号;"));
+    QCOMPARE(lines[17], QStringLiteral("\t↑ ：向上平移指定的敏感区域;"));
+    QCOMPARE(lines[lines.size() - 2], QStringLiteral("\tCtrl + Alt + → ：向右缩小所有的敏感区域;"));
+    const QString en = kor910::roi::helpText("EN");
+    QCOMPARE(en.split(QStringLiteral("\n\n")).size(), lines.size());
+    QVERIFY(en.startsWith(QStringLiteral("Brief Description of Sensitive Areas:")));
+    QCOMPARE(helpTitle("EN"), QStringLiteral(" Operating Instructions"));
 }
 
 QTEST_GUILESS_MAIN(RoiLogicTest)

@@ -118,6 +118,7 @@ private slots:
     void configSendWithContinuousMeasurement();
     void configGroupChangeAndClearAll();
     void alarmCellFollowsTheCamerasAlarm();
+    void drawingWindowGroupSliderAndOpen();
 
 private:
     std::unique_ptr<sim::Camera> camera_;
@@ -416,6 +417,26 @@ void RoiSequencesTest::alarmCellFollowsTheCamerasAlarm() {
     }
     QCOMPARE(int(alarmCells(t)[3]), int(AlarmCell::Black));
     KOR3D_SetOutputCallBack(nullptr, handle_, nullptr);
+}
+
+void RoiSequencesTest::drawingWindowGroupSliderAndOpen() {
+    RoiTables t;
+    QVERIFY(selectDrawingGroup(handle_, t, 1, false).ok());
+    QCOMPARE(t.currentGroup, uint8_t(1));
+    QVERIFY(t.roiChanged);
+    applyReferenceSlider(handle_, t, 4, 2500, false);
+    QCOMPARE(t.solidConf[1][4].referenceDistance, uint16_t(2500));
+    COMPARE_LINES(settledLines(*camera_, 4),
+                  (std::vector<std::string>{"AC A9 01", "A3 01 01", "AC B1 04 " + hex16(2500), "A3 01 01"}));
+    QCOMPARE(camera_->state().roiGroups[1].solid[4].referenceMm, uint16_t(2500));
+
+    camera_->clearCommands();
+    const auto open = readGroupOnOpen(handle_, t, false, recordPause());
+    QVERIFY(open.ok());
+    QCOMPARE(open.group, 1);
+    QVERIFY(t.refreshRequest);
+    COMPARE_LINES(settledLines(*camera_, 2), (std::vector<std::string>{"AC AA", "A3 01 01"}));
+    QCOMPARE(pauses_, std::vector<int>{10});
 }
 
 QTEST_GUILESS_MAIN(RoiSequencesTest)
