@@ -67,5 +67,30 @@ TEST(SolidRoiAlarm, BuiltFrameCarriesTheAlarmStateOfEachRoi) {
     }
 }
 
+// The ball passes in front of the back wall at the top of its hop: a solid ROI on that patch of
+// wall, referenced to the empty wall, alarms while the ball is in it and only then.
+TEST(SolidRoiAlarm, TheHoppingBallRaisesTheAlarmOfAWallRoi) {
+    sim::RoiSnapshot snap;
+    snap.count = 1;
+    snap.ids = {2};
+    snap.rois[0].enabled = true;
+    snap.rois[0].rect = {260, 200, 380, 300};
+    snap.rois[0].referenceMm = 3600;
+    snap.rois[0].alarmThresholdMm = 3400;
+    sim::FrameBuilder builder;
+    int alarms = 0;
+    for (int i = 0; i < sim::Scene::kSteps; ++i) {
+        const sim::Scene::Step& step = sim::Scene::instance().step(i);
+        const auto p = builder.build(sim::FrameKind::SolidRoi, step, uint32_t(i), 0, snap).bytes();
+        const size_t v = fl::solid::Blocks + fl::solid::Values;
+        const uint16_t average = readLe16(p.data() + v + 6);
+        const uint16_t alarm = readLe16(p.data() + v + 20);
+        EXPECT_EQ(alarm, average < 3400 ? 1 : 0) << "step " << i << ", average " << average;
+        alarms += alarm;
+    }
+    EXPECT_GT(alarms, 0) << "the ball never entered";
+    EXPECT_LT(alarms, sim::Scene::kSteps / 2) << "the wall alone alarms";
+}
+
 }  // namespace
 }  // namespace kor3d::test

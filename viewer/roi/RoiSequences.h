@@ -3,6 +3,10 @@
 // and keeps the ROI tables in step with what the camera accepted. They block for the length of
 // their pauses and exchanges, so they run where the device's commands run (not on a thread that
 // paints), one at a time per device; the window shows the failure they report.
+//
+// They write the RoiTables they are given. Whoever runs one away from the GUI thread hands it
+// tables that nothing else touches meanwhile (a copy that comes back with the result, or the
+// tables under the lock that guards them), never the GUI thread's live tables.
 #pragma once
 
 #include "RoiConfigLogic.h"
