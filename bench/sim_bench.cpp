@@ -1,5 +1,5 @@
 // The simulated camera's side of streaming: what one full-depth frame costs it to build (header,
-// counter, CRC), and how many it sends per second at --fps 0 to a loopback client that only
+// counter, CRC), what a solid-ROI frame costs (ROIs evaluated per frame), and how many it sends per second at --fps 0 to a loopback client that only
 // drains the socket.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +41,32 @@ void BM_BuildFullDepthFrame(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame_layout::depth::FullPacketSize));
 }
 BENCHMARK(BM_BuildFullDepthFrame);
+
+// A solid-ROI frame with two solid ROIs evaluated against the scene (pixels in range, their
+// statistics and alarm state): a quarter of the image each.
+void BM_BuildSolidRoiFrame(benchmark::State& state) {
+    const sim::Scene::Step& step = sim::Scene::instance().step(0);
+    sim::FrameBuilder builder;
+    sim::RoiSnapshot rois;
+    rois.count = 2;
+    rois.ids = {0, 5};
+    rois.rois[0].rect = {0, 0, 319, 239};
+    rois.rois[1].rect = {320, 240, 639, 479};
+    for (size_t k = 0; k < 2; ++k) {
+        rois.rois[k].enabled = true;
+        rois.rois[k].rangeMinMm = 500;
+        rois.rois[k].rangeMaxMm = 4000;
+        rois.rois[k].referenceMm = 3600;
+        rois.rois[k].alarmThresholdMm = 3000;
+    }
+    uint32_t counter = 0;
+    for (auto _ : state) {
+        const sim::OutPacket& p = builder.build(sim::FrameKind::SolidRoi, step, counter++, 0, rois);
+        benchmark::DoNotOptimize(p.crc[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_BuildSolidRoiFrame);
 
 // Reads exactly n bytes.
 bool readAll(int fd, uint8_t* p, size_t n) {

@@ -81,11 +81,25 @@ typedef struct KOR3D_Point3D {
 typedef char KOR3D_IPText[82];
 #define KOR3D_SCAN_MAX_DEVICES 10
 
-/* Result of one solid ROI of the last solid-ROI frame. */
+/* Result of one solid ROI of the last solid-ROI frame. A solid ROI is a volume: its rectangle
+ * (KOR3D_SetROIRegion) between range minimum and range maximum (KOR3D_SetRoiLimitRange); the
+ * pixels in the volume are the rectangle's pixels whose distance lies in that range.
+ * values[], the second to the eleventh value the camera sent for this solid ROI:
+ *   [0] all-pixel average amplitude of the rectangle
+ *   [1] average amplitude of the pixels in the volume
+ *   [2] average distance of the pixels in the volume, mm (0 when there are none)
+ *   [3] maximum distance of the pixels in the volume, mm
+ *   [4] minimum distance of the pixels in the volume, mm
+ *   [5] reference distance, mm, as configured (KOR3D_SetRoiReferenceRange)
+ *   [6] range maximum, mm, as configured
+ *   [7] range minimum, mm, as configured
+ *   [8] alarm threshold, mm, as configured (KOR3D_SetRoiAlarmThresholde)
+ *   [9] alarm state: 1 while the camera reports the ROI in alarm, else 0
+ * (The first value the camera sends, 1 when any pixel is in the volume, is not passed on.) */
 typedef struct KOR3D_SolidRoiParam {
     uint8_t group;
     uint8_t count;        /* number of solid ROIs in the frame (same in all eight records) */
-    uint32_t pixelCount;  /* pixels of this id */
+    uint32_t pixelCount;  /* pixels of this id in the volume */
     uint16_t values[10];  /* the second to the eleventh value the camera sent for this solid ROI */
 } KOR3D_SolidRoiParam;
 

@@ -106,6 +106,13 @@ RoiStats roiStats(const Scene::Step& step, const RoiRect& rect) {
     return r;
 }
 
+uint16_t solidRoiAlarm(const SolidRoiConfig& cfg, uint32_t pixelsInVolume, uint16_t averageMm) {
+    if (pixelsInVolume == 0) return 0;
+    // The reference says which side of the threshold is normal.
+    const bool alarmBelow = cfg.referenceMm >= cfg.alarmThresholdMm;
+    return (alarmBelow ? averageMm < cfg.alarmThresholdMm : averageMm > cfg.alarmThresholdMm) ? 1 : 0;
+}
+
 size_t OutPacket::size() const {
     size_t n = 0;
     for (size_t i = 0; i < count; ++i) n += pieces[i].size;
@@ -281,7 +288,7 @@ const OutPacket& FrameBuilder::build(FrameKind kind, const Scene::Step& step, ui
                 cfg.rangeMaxMm,
                 cfg.rangeMinMm,
                 cfg.alarmThresholdMm,
-                sat16(count)};
+                solidRoiAlarm(cfg, count, roundedAverage(distSum, count))};
             for (size_t i = 0; i < fl::solid::ValueCount; ++i) writeLe16(b + fl::solid::Values + 2 * i, values[i]);
             writeLe32(b + fl::solid::PixelCount, count);
             at += fl::solid::BlockHead + fl::solid::EntrySize * size_t(count);

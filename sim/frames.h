@@ -59,6 +59,13 @@ struct RoiStats {
 };
 RoiStats roiStats(const Scene::Step& step, const RoiRect& rect);
 
+// The alarm state of a solid ROI (the last of its eleven frame values): 1 while the average
+// distance of the pixels in its volume has crossed the alarm threshold, seen from the reference
+// distance: below the threshold when the reference lies at or above it, above the threshold when
+// the reference lies below it. No alarm while no pixel is in the volume; a threshold of 0 with a
+// reference at or above it never alarms.
+uint16_t solidRoiAlarm(const SolidRoiConfig& cfg, uint32_t pixelsInVolume, uint16_t averageMm);
+
 // A packet ready for the socket, in up to three pieces (the big middle piece may be the scene's
 // shared image, so a full frame is never copied). Valid until the next build.
 struct OutPacket {
