@@ -9,7 +9,9 @@
 #include "link/packet.h"
 #include "sim/camera.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -277,6 +279,44 @@ private slots:
                 QCOMPARE(link->heartbeatRecoveries, 1);
             }
         }
+    }
+
+    // scripts/make-firmware-package.py: what it writes passes the viewer's check, for each type
+    // and for an empty body; a missing body is an error, not an empty package.
+    void packageScriptOutputIsAccepted() {
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty()) QSKIP("python3 not found");
+        const QString script = QStringLiteral(KOR910_SOURCE_DIR "/scripts/make-firmware-package.py");
+        QTemporaryDir dir;
+        const std::vector<uint8_t> body = bodyOf(300);
+        const QString bodyPath = writeFile(dir, "body.bin", body);
+        const QString emptyPath = writeFile(dir, "empty.bin", {});
+        const struct {
+            QString body, type;
+            int format;
+            size_t length;
+        } cases[] = {{bodyPath, "firmware", 0xAA, 300}, {bodyPath, "driver", 0xAB, 300},
+                     {bodyPath, "script", 0xAD, 300},   {emptyPath, "firmware", 0xAA, 0}};
+        for (const auto& c : cases) {
+            const QString out = dir.filePath(c.type + ".pkg");
+            QProcess p;
+            p.start(python, {script, c.body, out, "--type", c.type});
+            QVERIFY(p.waitForFinished(20000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            const PackageInfo info = firmware::checkPackage(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                            static_cast<size_t>(bytes.size()));
+            QVERIFY2(info.transferable(), qPrintable(c.type));
+            QCOMPARE(int(info.storedType), c.format);
+            QCOMPARE(info.bodyLength, c.length);
+        }
+        QProcess p;
+        p.start(python, {script, dir.filePath("missing.bin"), dir.filePath("missing.pkg")});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(!QFile::exists(dir.filePath("missing.pkg")));
     }
 
     // A whole upgrade of a simulated camera through the library: every byte arrives, progress
