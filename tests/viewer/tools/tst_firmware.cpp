@@ -3,6 +3,7 @@
 // simulated camera on 127.0.0.1 read back through the version it reports afterwards.
 #include "FirmwareLink.h"
 #include "FirmwarePackage.h"
+#include "ToolTexts.h"
 #include "UpdataThread.h"
 
 #include "KOR3D_SDK.h"
@@ -166,6 +167,32 @@ private slots:
         QCOMPARE(QString::fromStdString(info.typeText), typeText);
         QCOMPARE(static_cast<int>(info.storedType), storedType);
         QCOMPARE(QString::fromStdString(firmware::refusalNotice(info)), notice);
+    }
+
+    void windowTexts() {
+        const uint8_t version[6] = {23, 6, 2, 1, 3, 12};
+        QCOMPARE(firmware::buildTimeText(version), QString("2023/06/02"));
+        QCOMPARE(firmware::versionLabelText(version), QString(" V1.3.12"));
+
+        const struct {
+            double p;
+            int code;
+            int bar;
+            const char* state;
+            const char* notice;
+            bool enabled;
+        } cases[] = {{1.0, 1, 100, "升级成功", "升级成功!", true},   {0.0, 2, 0, "升级失败", "升级失败，请重试!", true},
+                     {0.0, 3, 0, "固件错误", "固件错误，请重试!", true}, {0.567, 6, 56, nullptr, nullptr, false},
+                     {0.5, 9, 50, "未知代码", "未知错误，请重试!", true}};
+        for (const auto& c : cases) {
+            const firmware::ProgressView v = firmware::progressView(c.p, c.code);
+            QCOMPARE(v.barValue, c.bar);
+            QCOMPARE(v.setState, c.state != nullptr);
+            QCOMPARE(v.stateText, QString::fromUtf8(c.state ? c.state : ""));
+            QCOMPARE(v.notice, QString::fromUtf8(c.notice ? c.notice : ""));
+            QCOMPARE(v.enableButton, c.enabled);
+            QCOMPARE(v.successNotice, c.code == 1);
+        }
     }
 
     void framesAre128BytesAndAShorterLast() {

@@ -3,6 +3,7 @@
 // hearing a simulated camera that announces itself to 127.0.0.1.
 #include "AnnouncementListener.h"
 #include "AnnouncementRing.h"
+#include "ToolTexts.h"
 #include "UdpFifoThread.h"
 
 #include "link/packet.h"
@@ -135,6 +136,23 @@ private slots:
         for (const std::string& s : o.found) got << QString::fromStdString(s);
         QCOMPARE(got, found);
         QCOMPARE(o.wrongModel, wrongModel);
+    }
+
+    // The bar reaches 85 % after 8.5 s (170 ticks of 50 ms), then creeps and stops at 99.9 %.
+    void progressAndDots() {
+        double p = 0;
+        for (int i = 0; i < 170; ++i) p = kor910::search::nextProgress(p);
+        QCOMPARE(p, 850.0);
+        QCOMPARE(kor910::search::progressText(p), QString("搜索中：85.0%"));
+        QCOMPARE(kor910::search::progressBarValue(p), 85);
+        for (int i = 0; i < 2000; ++i) p = kor910::search::nextProgress(p);
+        QCOMPARE(p, 999.0);
+        QCOMPARE(kor910::search::progressText(p), QString("搜索中：99.9%"));
+        const auto d = kor910::search::dots(13);
+        QCOMPARE(d.former, QString("。。。"));
+        QCOMPARE(d.later, QString("......."));
+        QCOMPARE(kor910::search::dots(0).former, QString());
+        QCOMPARE(kor910::search::dots(0).later, QString(".........."));
     }
 
     void fullRingDropsTheDatagram() {
