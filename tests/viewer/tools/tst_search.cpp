@@ -6,6 +6,7 @@
 #include "ToolTexts.h"
 #include "UdpFifoThread.h"
 
+#include "KOR3D_SDK.h"
 #include "link/packet.h"
 #include "sim/announcement.h"
 #include "sim/camera.h"
@@ -217,6 +218,14 @@ private slots:
         QCOMPARE(spy.at(0).at(1).value<ushort>(), ushort(camera.port()));
         QTest::qWait(400);
         QCOMPARE(spy.count(), 1);  // more announcements, one report
+
+        // What was found is what to connect to.
+        uint8_t id = 0x63;
+        const QByteArray ip = spy.at(0).at(0).toString().toLatin1();
+        QCOMPARE(int(KOR3D_ConnectByEthernet(ip.constData(), spy.at(0).at(1).value<ushort>(), &id)), 1);
+        uint8_t version[6] = {};
+        QCOMPARE(int(KOR3D_GetDeviceVersion(id, version)), 1);
+        KOR3D_DisConnect(id);
         camera.stop();
         fifo.stop();
     }
