@@ -20,11 +20,12 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOR3D_FUZZ=ON \
     -DKOR3D_BUILD_TESTS=OFF -DKOR3D_BUILD_BENCH=OFF -DKOR3D_BUILD_VIEWER=OFF -DKOR3D_SANITIZER_TESTS=OFF
 fi
-cmake --build "$BUILD_DIR" -j "$JOBS" --target kor3d_fuzz_stream kor3d_fuzz_reply kor3d_fuzz_seeds
+TARGETS=(stream reply announcement firmware_package)
+cmake --build "$BUILD_DIR" -j "$JOBS" --target "${TARGETS[@]/#/kor3d_fuzz_}" kor3d_fuzz_seeds
 
 fuzz_dir="$BUILD_DIR/tests/fuzz"
 status=0
-for target in stream reply; do
+for target in "${TARGETS[@]}"; do
   # New inputs go to a working corpus; the seeds stay as they were built.
   work="$fuzz_dir/corpus/$target"
   mkdir -p "$work" "$fuzz_dir/findings"

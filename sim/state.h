@@ -149,8 +149,14 @@ struct CameraState {
         uint32_t announcedSize = 0;
         uint32_t frames = 0;
         uint64_t bytes = 0;
+        uint16_t crc = 0xFFFF;  // CRC-16 (the packet CRC) of the bytes received so far
+        // The image's first bytes: an image that starts with the model name carries the
+        // version it installs right after it ("KOR3D910" + six version bytes).
+        std::array<uint8_t, 14> head{};
         uint32_t overwrites = 0;       // overwrites accepted (total matched the announcement)
         uint32_t refusedOverwrites = 0;
+        uint16_t installedCrc = 0;     // CRC-16 of the last image accepted by an overwrite
+        uint32_t installedSize = 0;
     };
     FirmwareTransfer firmware;
 

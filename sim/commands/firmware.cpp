@@ -1,6 +1,13 @@
 // Firmware transfer (0xA1 0xC3 0x3C ...): announcement, frames, overwrite. The camera counts
-// what arrives and checks the total against the announcement before "overwriting".
+// what arrives, refuses bytes beyond the announced size, and checks the total against the
+// announcement before "overwriting". An accepted firmware image changes the version the camera
+// reports: to the one the image carries after a leading model name, else one revision up.
+#include <algorithm>
+#include <cstring>
+
 #include "commands/firmware_codec.h"
+#include "link/packet.h"
+#include "sim/announcement.h"
 #include "sim/commands/stored_settings.h"
 
 namespace kor3d::sim {
@@ -18,6 +25,8 @@ Reply announce(HandlerContext& ctx, const cmd::View v) {
     t.announcedSize = size;
     t.frames = 0;
     t.bytes = 0;
+    t.crc = 0xFFFF;
+    t.head.fill(0);
     ctx.log("firmware: announced format " + hexText(&format, 1) + ", " + std::to_string(size) + " bytes");
     return ack();
 }
@@ -33,6 +42,12 @@ Reply frame(HandlerContext& ctx, const cmd::View v) {
         ctx.log("firmware: frame without announcement refused");
         return noReply();
     }
+    if (t.bytes + data->size > t.announcedSize) {
+        ctx.log("firmware: frame beyond the announced " + std::to_string(t.announcedSize) + " bytes refused");
+        return noReply();
+    }
+    for (size_t i = 0; i < data->size && t.bytes + i < t.head.size(); ++i) t.head[t.bytes + i] = data->data[i];
+    t.crc = crc16(data->data, data->size, t.crc);
     ++t.frames;
     t.bytes += data->size;
     return ack();
@@ -49,6 +64,15 @@ Reply overwrite(HandlerContext& ctx) {
     }
     ++t.overwrites;
     t.announced = false;
+    t.installedCrc = t.crc;
+    t.installedSize = static_cast<uint32_t>(t.bytes);
+    if (t.format == 0xAA) {
+        const size_t nameLength = sizeof(kModelName) - 1;
+        if (t.bytes >= t.head.size() && std::memcmp(t.head.data(), kModelName, nameLength) == 0)
+            std::copy(t.head.begin() + nameLength, t.head.end(), ctx.state.version.begin());
+        else
+            ++ctx.state.version[5];
+    }
     ctx.log("firmware: overwrite done, " + counted + " (format " + hexText(&t.format, 1) + ")");
     return ack();
 }

@@ -1,9 +1,11 @@
-// Writes the fuzzers' seed corpus into the directory given: stream/<kind> and reply/<command>.
+// Writes the fuzzers' seed corpus into the directory given: stream/<kind>, reply/<command>,
+// announcement/<case> and firmware_package/<case>.
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "FirmwarePackage.h"
 #include "sdk/link/frames_packets.h"
 
 using namespace kor3d;
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    for (const std::string& d : {dir, dir + "/stream", dir + "/reply"}) ::mkdir(d.c_str(), 0755);
+    for (const std::string& d : {dir, dir + "/stream", dir + "/reply", dir + "/announcement", dir + "/firmware_package"})
+        ::mkdir(d.c_str(), 0755);
 
     std::vector<uint16_t> depth(fl::kPixels);
     for (size_t i = 0; i < depth.size(); ++i) depth[i] = uint16_t(i % 97 == 0 ? 0 : 900 + (i % 640) + (i / 640));
@@ -63,5 +66,20 @@ int main(int argc, char** argv) {
          write(dir + "/reply/camera_parameters", reply(0xCB, true, params)) &&
          write(dir + "/reply/heartbeat", reply(0xBF, false, {0x01, 0x04})) &&
          write(dir + "/reply/empty", reply(0xA0, false, {}));
+    // Announcements (one datagram each: length byte, then the packet), alone and twice in a row.
+    const std::vector<uint8_t> body = {'K', 'O', 'R', '3', 'D', '9', '1', '0', 192, 168, 30, 202, 255, 255,
+                                       255, 0,   192, 168, 30,  1,   0x39, 0x30};
+    std::vector<uint8_t> one = devicePacket(0xB9, body);
+    one.insert(one.begin(), uint8_t(one.size()));
+    std::vector<uint8_t> two = one;
+    two.insert(two.end(), one.begin(), one.end());
+    ok = ok && write(dir + "/announcement/one", one) && write(dir + "/announcement/two", two);
+    // Packages: empty body, "abc" as a driver, 300 bytes of firmware.
+    std::vector<uint8_t> fw(300);
+    for (size_t i = 0; i < fw.size(); ++i) fw[i] = uint8_t(i * 7);
+    const uint8_t abc[] = {'a', 'b', 'c'};
+    ok = ok && write(dir + "/firmware_package/empty", kor910::firmware::makePackage(0xAA, nullptr, 0)) &&
+         write(dir + "/firmware_package/abc", kor910::firmware::makePackage(0xAB, abc, 3)) &&
+         write(dir + "/firmware_package/firmware", kor910::firmware::makePackage(0xAA, fw.data(), fw.size()));
     return ok ? 0 : 1;
 }

@@ -351,6 +351,26 @@ TEST_F(RoundTrip, FirmwareTransferIsCountedAndChecked) {
     EXPECT_EQ(camera->state().firmware.bytes, 247u);
 }
 
+TEST_F(RoundTrip, FirmwareImageChangesTheReportedVersion) {
+    uint8_t before[6] = {};
+    ASSERT_EQ(KOR3D_GetDeviceVersion(handle, before), KOR3D_OK);
+    const auto install = [this](const std::vector<uint8_t>& image) {
+        ASSERT_EQ(KOR3D_SetFirmwareInfo(handle, 0xAA, uint32_t(image.size())), KOR3D_OK);
+        ASSERT_EQ(KOR3D_FwFrameWrite(handle, image.data(), int(image.size())), KOR3D_OK);
+        ASSERT_EQ(KOR3D_FwFrameOverWrite(handle), KOR3D_OK);
+    };
+    // An image without a version of its own: one revision up.
+    install(std::vector<uint8_t>(20, 0x11));
+    uint8_t v[6] = {};
+    ASSERT_EQ(KOR3D_GetDeviceVersion(handle, v), KOR3D_OK);
+    EXPECT_EQ(v[5], uint8_t(before[5] + 1));
+    // An image that starts with the model name carries the version it installs.
+    install({'K', 'O', 'R', '3', 'D', '9', '1', '0', 26, 12, 13, 2, 0, 5, 0xEE});
+    ASSERT_EQ(KOR3D_GetDeviceVersion(handle, v), KOR3D_OK);
+    EXPECT_EQ(std::vector<uint8_t>(v, v + 6), (std::vector<uint8_t>{26, 12, 13, 2, 0, 5}));
+    EXPECT_EQ(camera->state().firmware.installedSize, 15u);
+}
+
 // --- Profiles ----------------------------------------------------------------------------------
 
 uint32_t integTime(uint8_t handle) {
