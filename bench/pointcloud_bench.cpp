@@ -1,6 +1,8 @@
 // The point-cloud window's work per displayed frame, rendering left out: taking the device's
 // 307,200 points (copy and bounds) and updating the scene's position and colour arrays, coloured
-// by Z in rotation mirroring (the costliest path) and uncoloured.
+// by Z in rotation mirroring (the costliest path) and uncoloured. Recording: the packet the GUI
+// thread encodes per frame, and the PLY text the file worker makes of it.
+#include "PlyWriter.h"
 #include "PointCloudScene.h"
 
 #include <benchmark/benchmark.h>
@@ -69,6 +71,32 @@ void BM_TakeFrame(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kMaxPoints);
 }
 BENCHMARK(BM_TakeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodePacket(benchmark::State& state) {
+    const auto cloud = roomCloud();
+    std::vector<uint8_t> packet;
+    for (auto _ : state) {
+        kor910::ply::encodePacket(cloud.data(), kMaxPoints, true, true, packet);
+        benchmark::DoNotOptimize(packet.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMaxPoints);
+}
+BENCHMARK(BM_EncodePacket)->Unit(benchmark::kMicrosecond);
+
+void BM_PlyText(benchmark::State& state) {
+    const auto cloud = roomCloud();
+    std::vector<uint8_t> packet;
+    kor910::ply::encodePacket(cloud.data(), kMaxPoints, false, false, packet);
+    std::string text;
+    for (auto _ : state) {
+        kor910::ply::plyText(packet.data() + 6, kMaxPoints, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMaxPoints);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_PlyText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -19,6 +20,22 @@ void putBigEndian32(uint8_t* p, uint32_t v) {
     p[1] = uint8_t(v >> 16);
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
+}
+
+// Held inside 32 bits first (a value that is no number ends at the upper limit); the conversion
+// then truncates toward zero. Written without branches for the per-point loop.
+inline int32_t millimetres(double metres) {
+    const double mm = std::max(-2147483648.0, std::min(2147483647.0, metres * 1000.0));
+    return int32_t(mm);
+}
+
+// v in big-endian byte order, as a word to store with memcpy.
+uint32_t bigEndian(uint32_t v) {
+    uint8_t b[4];
+    putBigEndian32(b, v);
+    uint32_t out;
+    std::memcpy(&out, b, 4);
+    return out;
 }
 
 uint32_t bigEndian32(const uint8_t* p) {
@@ -46,13 +63,7 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int32_t toMillimetres(double metres) {
-    const double mm = std::trunc(metres * 1000.0);
-    if (std::isnan(mm)) return 0;
-    if (mm >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (mm <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(mm);
-}
+int32_t toMillimetres(double metres) { return millimetres(metres); }
 
 void encodePacket(const KOR3D_Point3D* points, uint32_t n, bool negateX, bool negateY, std::vector<uint8_t>& out) {
     if (points == nullptr) n = 0;
@@ -65,10 +76,15 @@ void encodePacket(const KOR3D_Point3D* points, uint32_t n, bool negateX, bool ne
     uint8_t* c = p + 6;
     const double sx = negateX ? -1.0 : 1.0;
     const double sy = negateY ? -1.0 : 1.0;
+    // One 4-byte store per coordinate, straight into the packet.
+    auto put = [](uint8_t* at, double metres) {
+        const uint32_t v = bigEndian(uint32_t(millimetres(metres)));
+        std::memcpy(at, &v, 4);
+    };
     for (uint32_t i = 0; i < n; ++i, c += 12) {
-        putBigEndian32(c, uint32_t(toMillimetres(points[i].x * sx)));
-        putBigEndian32(c + 4, uint32_t(toMillimetres(points[i].y * sy)));
-        putBigEndian32(c + 8, uint32_t(toMillimetres(points[i].z)));
+        put(c, points[i].x * sx);
+        put(c + 4, points[i].y * sy);
+        put(c + 8, points[i].z);
     }
     c[0] = kTail[0];
     c[1] = kTail[1];

@@ -243,8 +243,8 @@ void PlyTest::strayBytesAndBrokenPackets() {
     QTemporaryDir dir;
     const std::string storage = dir.path().toStdString() + "/SN+rec.ply";
     const auto good = packetOf(frameOf(3));
-    auto badTail = good;
-    badTail.back() = 0x00;
+    std::vector<uint8_t> badTail(good.begin(), good.end() - 1);
+    badTail.push_back(0x00);  // last byte of the tail wrong
     auto badLength = good;
     badLength[2] = 0x7F;  // far beyond the largest packet
     FrameQueue<uint8_t> q(4096);

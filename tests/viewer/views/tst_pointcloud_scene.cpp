@@ -3,6 +3,7 @@
 // the newest-frame slot, and the camera presets and furniture geometry.
 #include "NewestFrameSlot.h"
 #include "PointCloudScene.h"
+#include "PointCloudTexts.h"
 
 #include <QtTest>
 
@@ -59,6 +60,7 @@ private slots:
     void newestFrameWins();
     void newestFrameSlotUnderAProducerThread();
     void presetsAndFurniture();
+    void textsBuiltInCode();
 };
 
 void PointCloudSceneTest::colorIndexAtLimits_data() {
@@ -351,6 +353,29 @@ void PointCloudSceneTest::presetsAndFurniture() {
     const Box box = roiBox(220, 140, 420, 340, 2000.0, 1500.0, 2500.0, in);
     QCOMPARE(box.center, (Vec3{0.0, 0.0, 2.0}));
     QCOMPARE(box.lengths, (Vec3{0.8, 1.0, 1.0}));
+}
+
+void PointCloudSceneTest::textsBuiltInCode() {
+    for (const char* language : {"ZH", "EN"}) {
+        const QString help = QString::fromStdString(helpText(language));
+        // Heading, three section titles and 5 + 4 + 7 items, each line followed by two breaks.
+        QCOMPARE(help.count("\n\n"), 20);
+        QCOMPARE(help.count("\t"), 16);
+        QVERIFY(help.endsWith("\n\n"));
+    }
+    const QString zh = QString::fromStdString(helpText("ZH"));
+    QVERIFY(zh.startsWith(QString::fromUtf8("三维点云操作简单说明：\n\n点云手动上色操作说明：\n\n\t1、打开点云颜色;\n\n")));
+    QVERIFY(zh.contains(QString::fromUtf8("\t5、系统将依据手动设定的最大最小值进行上色\n\n点捕获操作说明：")));
+    QVERIFY(zh.endsWith(QString::fromUtf8("\t7、按键i：开关参考坐标系;\n\n")));
+    const QString en = QString::fromStdString(helpText("EN"));
+    QVERIFY(en.contains(QString::fromUtf8("Click to capture instructions\n\n\t1、Click capture and select on (default on);")));
+
+    QCOMPARE(QString::fromStdString(readoutText(1.23456, -0.25, 2.0)), QString("X:1.235 Y:-0.250 Z:2.000"));
+    QVERIFY(qFuzzyCompare(markerScale("20"), 0.2));
+    QVERIFY(qFuzzyCompare(markerScale("0.1"), 0.001));
+    QVERIFY(qFuzzyCompare(markerScale("x"), 0.01));
+    QCOMPARE(QString::fromStdString(recordingStatus(3, 1, "ZH")), QString::fromUtf8("已采集:3 已记录:1"));
+    QCOMPARE(QString::fromStdString(recordingStatus(3, 1, "EN")), QString("Collected:3 Recoeded:1"));
 }
 
 QTEST_GUILESS_MAIN(PointCloudSceneTest)
