@@ -90,6 +90,26 @@ void encodePacket(const KOR3D_Point3D* points, uint32_t n, bool negateX, bool ne
     c[1] = kTail[1];
 }
 
+void PlyRecorder::start(uint32_t target) {
+    target_ = target;
+    collected_ = 0;
+    storing_ = true;
+}
+
+void PlyRecorder::finished() {
+    storing_ = false;
+    collected_ = 0;
+}
+
+bool PlyRecorder::frameShown(const KOR3D_Point3D* points, uint32_t n, bool negateX, bool negateY,
+                             FrameQueue<uint8_t>& queue) {
+    if (!storing_ || collected_ >= target_) return false;
+    encodePacket(points, n, negateX, negateY, packet_);
+    if (!queue.push(packet_.data(), packet_.size())) return false;
+    ++collected_;
+    return true;
+}
+
 uint32_t clampTarget(int64_t typed) {
     if (typed <= 0) return 1;
     return uint32_t(std::min<int64_t>(typed, kMaxFrames));

@@ -34,6 +34,32 @@ int32_t toMillimetres(double metres);
 // The window pushes the packet into the queue in one piece, so a full queue drops it whole.
 void encodePacket(const KOR3D_Point3D* points, uint32_t n, bool negateX, bool negateY, std::vector<uint8_t>& out);
 
+// The GUI side of a recording: while storing and below the target, each displayed frame becomes
+// one packet in the queue. Lives on the GUI thread; the storing flag is read by the status timer.
+class PlyRecorder {
+public:
+    // Starts storing `target` frames (the queue has been sized for them by the caller).
+    void start(uint32_t target);
+    // The user stopped: no more frames are pushed (the caller then sets the writer's stop request).
+    void stop() { storing_ = false; }
+    // The writer reported: back to idle.
+    void finished();
+
+    bool storing() const { return storing_; }
+    uint32_t collected() const { return collected_; }
+    uint32_t target() const { return target_; }
+
+    // The recording step at the end of a displayed frame. True when a packet was queued; a packet
+    // that does not fit is dropped whole and not counted.
+    bool frameShown(const KOR3D_Point3D* points, uint32_t n, bool negateX, bool negateY, FrameQueue<uint8_t>& queue);
+
+private:
+    bool storing_ = false;
+    uint32_t target_ = 0;
+    uint32_t collected_ = 0;
+    std::vector<uint8_t> packet_;  // reused, so a frame allocates nothing once the first is done
+};
+
 // ---- Budgets and names -------------------------------------------------------------------------
 
 // The frames typed into the count field: 0 (or less) becomes 1, above 2000 becomes 2000.

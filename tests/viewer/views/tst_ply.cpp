@@ -201,42 +201,61 @@ void PlyTest::vtkReadsAFullFrame() {
     }
 }
 
-// The user asks for 100 frames and stops after 10 were pushed: the writer writes the 10 queued
+// The user asks for 100 frames and stops after 10 were displayed: the writer writes the 10 queued
 // files, reports 10 and leaves the queue empty.
 void PlyTest::stopAfterTenOfAHundred() {
     QTemporaryDir dir;
     const std::string storage = dir.path().toStdString() + "/SN+rec.ply";
     const auto pts = frameOf(1000);
-    const auto packet = packetOf(pts);
-    FrameQueue<uint8_t> q(packet.size() * 100);
+    FrameQueue<uint8_t> q(packetOf(pts).size() * 100);
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> written{0};
     PlyResult result;
     std::thread writer([&] { result = drainPlyQueue(PlyJob{&q, storage, 100, &stop, nullptr, &written}); });
-    for (int i = 0; i < 10; ++i) push(q, packet);
+    PlyRecorder recorder;
+    recorder.start(100);
+    for (int i = 0; i < 10; ++i) QVERIFY(recorder.frameShown(pts.data(), 1000, false, false, q));
+    recorder.stop();
+    QVERIFY(!recorder.frameShown(pts.data(), 1000, false, false, q));  // nothing after the stop
     stop = true;
     q.wake();
     writer.join();
+    recorder.finished();
     QCOMPARE(result.written, 10u);
     QCOMPARE(result.failed, 0u);
     QCOMPARE(written.load(), 10u);
     QCOMPARE(q.count(), size_t(0));
     for (uint32_t i = 0; i < 10; ++i) QVERIFY(exists(plyFilePath(storage, i)));
     QVERIFY(!exists(plyFilePath(storage, 10)));
+    QVERIFY(!recorder.storing());
+    QCOMPARE(recorder.collected(), 0u);
 }
 
+// With the target reached the window pushes no more frames and the writer finishes on its own.
 void PlyTest::targetReachedWithoutStop() {
     QTemporaryDir dir;
     const std::string storage = dir.path().toStdString() + "/SN+rec.ply";
-    const auto packet = packetOf(frameOf(10));
-    FrameQueue<uint8_t> q(packet.size() * 5);
+    const auto pts = frameOf(10);
+    FrameQueue<uint8_t> q(packetOf(pts).size() * 3);
     std::atomic<bool> stop{false};
     PlyResult result;
     std::thread writer([&] { result = drainPlyQueue(PlyJob{&q, storage, 3, &stop, nullptr, nullptr}); });
-    for (int i = 0; i < 3; ++i) push(q, packet);
+    PlyRecorder recorder;
+    recorder.start(3);
+    int pushed = 0;
+    for (int i = 0; i < 5; ++i) pushed += recorder.frameShown(pts.data(), 10, false, false, q) ? 1 : 0;
+    QCOMPARE(pushed, 3);
+    QCOMPARE(recorder.collected(), 3u);
     writer.join();  // returns on its own after the third file
     QCOMPARE(result.written, 3u);
     QVERIFY(!exists(plyFilePath(storage, 3)));
+
+    // A queue too small for a packet drops it whole and does not count it.
+    FrameQueue<uint8_t> tiny(10);
+    recorder.start(2);
+    QVERIFY(!recorder.frameShown(pts.data(), 10, false, false, tiny));
+    QCOMPARE(recorder.collected(), 0u);
+    QCOMPARE(tiny.count(), size_t(0));
 }
 
 void PlyTest::strayBytesAndBrokenPackets() {
