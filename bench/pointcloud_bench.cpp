@@ -32,7 +32,6 @@ void BM_SceneUpdateColoured(benchmark::State& state) {
     SceneSettings s;
     s.coloring = true;
     s.axis = Axis::Z;
-    s.mirror = Mirror::Rotation;
     std::vector<float> positions(size_t(kMaxPoints) * 3);
     std::vector<uint8_t> rgba(size_t(kMaxPoints) * 4);
     for (auto _ : state) {

@@ -68,13 +68,13 @@ private:
     uint32_t counter_ = 0;
 };
 
+// How the points are coloured (the mirror mode belongs to the frame, see takeFrame/setMirror).
 struct SceneSettings {
     bool coloring = false;  // off: every point white
     Axis axis = Axis::Z;
     bool manual = false;    // range from manualMin/manualMax instead of the frame's bounds
     double manualMin = 0.0;
     double manualMax = 0.0;
-    Mirror mirror = Mirror::None;
 };
 
 // The point buffer of the last displayed frame and the arrays the renderer draws: positions as

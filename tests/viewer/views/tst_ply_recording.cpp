@@ -86,7 +86,7 @@ void PlyRecordingTest::fiveFramesBecomeFiveFiles() {
     pointcloud::PointCloudScene scene;
     pointcloud::SceneSettings settings;
     settings.coloring = true;
-    settings.mirror = pointcloud::Mirror::Horizontal;
+    const auto mirror = pointcloud::Mirror::Horizontal;
     std::vector<uint8_t> packet;
     std::vector<uint32_t> counts;
     for (uint32_t i = 0; i < kFrames; ++i) {
@@ -97,7 +97,7 @@ void PlyRecordingTest::fiveFramesBecomeFiveFiles() {
             std::lock_guard<std::mutex> lock(clouds.mutex);
             frame = clouds.frames[i];
         }
-        scene.takeFrame(frame.data(), uint32_t(frame.size()), settings.mirror);
+        scene.takeFrame(frame.data(), uint32_t(frame.size()), mirror);
         scene.update(settings);
         ply::encodePacket(scene.points().data(), scene.pointCount(), true, false, packet);
         QVERIFY(queue.push(packet.data(), packet.size()));
