@@ -44,6 +44,30 @@ void BM_SceneUpdateColoured(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneUpdateColoured)->Unit(benchmark::kMicrosecond);
 
+// As with automatic colouring on a live camera: the range moves from frame to frame, so the
+// per-millimetre colour lookup is rebuilt for every update.
+void BM_SceneUpdateColouredNewRange(benchmark::State& state) {
+    const auto cloud = roomCloud();
+    PointCloudScene scene;
+    scene.takeFrame(cloud.data(), kMaxPoints, Mirror::Rotation);
+    SceneSettings s;
+    s.coloring = true;
+    s.manual = true;
+    s.manualMin = 0.8;
+    std::vector<float> positions(size_t(kMaxPoints) * 3);
+    std::vector<uint8_t> rgba(size_t(kMaxPoints) * 4);
+    int frame = 0;
+    for (auto _ : state) {
+        s.manualMax = 6.0 + 0.01 * (frame++ % 2);  // 5200 or 5210 mm of span
+        scene.update(s, positions.data(), rgba.data());
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::DoNotOptimize(rgba.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMaxPoints);
+}
+BENCHMARK(BM_SceneUpdateColouredNewRange)->Unit(benchmark::kMicrosecond);
+
 void BM_SceneUpdateWhite(benchmark::State& state) {
     const auto cloud = roomCloud();
     PointCloudScene scene;

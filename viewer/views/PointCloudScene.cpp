@@ -27,8 +27,13 @@ struct IndexRule {
     int64_t span = 0;  // T(max - min)
     double scale = 0.0;  // 65534 / span
 
+    bool wraps = false;  // the span is 65,536 mm or more, so T(max - min) wrapped
+
     IndexRule(double lo, double hi) : min(lo), max(hi) {
-        if (hi > lo) span = millimetres16(hi - lo);
+        if (hi > lo) {
+            span = millimetres16(hi - lo);
+            wraps = std::min(kFarthestMetres, hi - lo) * 1000.0 >= 65536.0;
+        }
         if (span != 0) scale = double(kTopColorIndex) * (1.0 / double(span));
     }
 
@@ -136,6 +141,7 @@ PointCloudScene::PointCloudScene()
         table_[size_t(i) * 4 + 3] = 255;
     }
     for (size_t i = 0; i < kMaxPoints; ++i) colors_[i * 4 + 3] = 255;
+    std::memcpy(&lut_[kTopSlot], &table_[size_t(kTopColorIndex) * 4], 4);
 }
 
 uint32_t PointCloudScene::takeFrame(const KOR3D_Point3D* points, uint32_t count, Mirror mirror) {
@@ -179,13 +185,16 @@ void PointCloudScene::update(const SceneSettings& s, float* positions, uint8_t* 
         const IndexRule rule(lo, hi);
         // Between the limits the entry depends only on the whole millimetres above the minimum
         // (16 bits) and on the span, so one colour per millimetre value serves the whole frame.
-        if (rule.span != lutSpan_) {
-            for (uint32_t t = 0; t < 65536; ++t) {
+        // A point below the maximum is at most the span above the minimum, so unless the span
+        // wraps in 16 bits (65.536 m or more) only the slots up to the span are ever read.
+        const uint32_t used = rule.wraps ? 65536u : uint32_t(rule.span) + 1;
+        if (rule.span != lutSpan_ || used > lutUsed_) {
+            for (uint32_t t = 0; t < used; ++t) {
                 const uint32_t i = rule.span == 0 ? 0 : rule.fromMillimetres(double(t));
                 std::memcpy(&lut_[t], &table_[size_t(i) * 4], 4);
             }
-            std::memcpy(&lut_[kTopSlot], &table_[size_t(kTopColorIndex) * 4], 4);
             lutSpan_ = rule.span;
+            lutUsed_ = used;
         }
         const double axisSign = s.axis == Axis::X ? sx : s.axis == Axis::Y ? sy : 1.0;
         const size_t axis = size_t(s.axis);

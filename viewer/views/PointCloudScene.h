@@ -118,6 +118,7 @@ private:
     std::vector<uint32_t> lut_;           // colour (RGBA bytes) per whole millimetre above the minimum,
                                           // then the colour at or above the maximum
     int64_t lutSpan_ = -1;                // the 16-bit span lut_ was built for
+    uint32_t lutUsed_ = 0;                // slots 0 … lutUsed_ - 1 are built for it
 };
 
 // ---- Camera of the view ------------------------------------------------------------------------

@@ -270,6 +270,20 @@ void PointCloudSceneTest::everyPointTakesItsEntry() {
             }
         }
     }
+    // Far points: a range of 70 m wraps in 16 bits to the span of 4.4645 m, then short ranges again.
+    for (uint32_t i = 0; i < kMaxPoints; ++i) cloud[i].z = (i * 7919 % 100003) * 0.0008;  // 0 … 80 m
+    scene.takeFrame(cloud.data(), kMaxPoints, Mirror::None);
+    for (const double hi : {4.4645, 70.0, 3.0, 80.0, 0.5}) {
+        SceneSettings s;
+        s.coloring = true;
+        s.manual = true;
+        s.manualMin = 0.0;
+        s.manualMax = hi;
+        scene.update(s);
+        for (uint32_t i = 0; i < kMaxPoints; ++i)
+            if (!sameColor(&scene.colors()[4 * i], scene.tableEntry(colorIndex(cloud[i].z, 0.0, hi))))
+                QFAIL(qPrintable(QString("point %1, range 0 … %2").arg(i).arg(hi)));
+    }
 }
 
 void PointCloudSceneTest::dividerDrawsEveryNthFrame_data() {
