@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     const kor3d::Device& dev = kor3d::device(handle);
     std::printf("handle: %u\n", handle);
     std::printf("address byte: 0x%02X\n", dev.addressByte.load());
-    std::printf("intrinsics: cx=%.3f cy=%.3f fx=%.3f fy=%.3f\n", dev.cx.load(), dev.cy.load(), dev.fx.load(),
-                dev.fy.load());
+    const auto in = kor3d::intrinsicsOf(dev);
+    std::printf("intrinsics: cx=%.3f cy=%.3f fx=%.3f fy=%.3f\n", in[0], in[1], in[2], in[3]);
 
     if (argc > 3) {
         const int idle = std::atoi(argv[3]);

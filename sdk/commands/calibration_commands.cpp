@@ -115,7 +115,17 @@ uint8_t KOR3D_SetCameraParam(uint8_t deviceId, const double* params) {
     if (ArgCheck().require(calib::cameraParamsWrite(0, values).has_value(), msg::kSecondBounds).failed())
         return code(Result::Failed);
     return bracketed(deviceId, [&](Device& dev) {
-        return transact(dev, *calib::cameraParamsWrite(addressOf(dev), values));
+        const Result r = transact(dev, *calib::cameraParamsWrite(addressOf(dev), values));
+        // The point cloud follows the camera at once, not only after the next connect. The
+        // camera stores the millionths, so the library uses the same truncated values. This runs
+        // before the bracket resumes streaming, so the next frame already has them.
+        if (r == Result::Ok) {
+            auto stored = [&](size_t i) {
+                return double(*toFixed32(values[i], calib::kCameraParamScale)) / calib::kCameraParamScale;
+            };
+            setIntrinsics(dev, {stored(0), stored(1), stored(2), stored(3)});
+        }
+        return r;
     });
 }
 

@@ -42,6 +42,16 @@ Device& device(uint8_t id) {
     return devices[id];
 }
 
+void setIntrinsics(Device& dev, const std::array<double, 4>& values) {
+    std::lock_guard<std::mutex> lock(dev.intrinsicsMutex);
+    dev.intrinsics = values;
+}
+
+std::array<double, 4> intrinsicsOf(const Device& dev) {
+    std::lock_guard<std::mutex> lock(dev.intrinsicsMutex);
+    return dev.intrinsics;
+}
+
 std::mutex& tableMutex() { return g_tableMutex; }
 uint8_t slotValue(uint8_t id) { return g_slots[id].load(); }
 void setSlot(uint8_t id, uint8_t value) { g_slots[id].store(value); }

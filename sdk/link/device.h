@@ -65,8 +65,11 @@ struct Device {
     std::atomic<uint32_t> edgeThreshold{300};
     std::atomic<uint8_t> pointCloudOn{0};
     std::atomic<uint8_t> mirrorMode{0};
-    // Intrinsics in pixels, read at connect (after the stream thread has started).
-    std::atomic<double> cx{320.0}, cy{240.0}, fx{1.0}, fy{1.0};
+    // Intrinsics in pixels (cx, cy, fx, fy): read at connect (after the stream thread has
+    // started) and replaced by every successful KOR3D_SetCameraParam. The four change together
+    // under intrinsicsMutex, so a frame's point cloud never mixes old and new values.
+    mutable std::mutex intrinsicsMutex;
+    std::array<double, 4> intrinsics{320.0, 240.0, 1.0, 1.0};  // guarded by intrinsicsMutex
 
     // --- Rings (allocated once) and the frame store (allocated once, stream thread writes).
     std::unique_ptr<ByteRing> commandRing;
@@ -92,6 +95,10 @@ struct Device {
 };
 
 Device& device(uint8_t id);  // id < kMaxDevices
+
+// The intrinsics the stream thread uses for the next point cloud (cx, cy, fx, fy, pixels).
+void setIntrinsics(Device& dev, const std::array<double, 4>& values);
+std::array<double, 4> intrinsicsOf(const Device& dev);
 
 // The device table: slot i holds i while connected, kNoDevice while free. Changed by connect and
 // disconnect on the caller's thread under tableMutex().

@@ -22,7 +22,8 @@ ProcessingSettings settingsOf(const Device& dev) {
     s.pointCloudOn = dev.pointCloudOn.load() != 0;
     s.mirrorMode = dev.mirrorMode.load();
     s.leaveInvalidOut = invalidPointEnable();
-    s.intrinsics = Intrinsics{dev.cx.load(), dev.cy.load(), dev.fx.load(), dev.fy.load()};
+    const auto in = intrinsicsOf(dev);
+    s.intrinsics = Intrinsics{in[0], in[1], in[2], in[3]};
     return s;
 }
 

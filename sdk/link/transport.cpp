@@ -173,10 +173,7 @@ Result readIntrinsics(uint8_t id) {
         const Result r = cmd::query(dev, cmd::Request(cmd::calib::kCameraParamsRead, dev.addressByte.load()),
                                     cmd::calib::cameraParamsReply, &params);
         if (r != Result::Ok) return r;
-        dev.cx = params[0];
-        dev.cy = params[1];
-        dev.fx = params[2];
-        dev.fy = params[3];
+        setIntrinsics(dev, {params[0], params[1], params[2], params[3]});
         return Result::Ok;
     });
 }

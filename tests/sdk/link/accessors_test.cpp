@@ -406,3 +406,40 @@ TEST(OutputCallback, RegisteredBeforeConnectingIsLost) {
     EXPECT_EQ(calls, 0);
     KOR3D_DisConnect(handle);
 }
+
+// A calibration write changes the point cloud from the next frame on, without a new connect.
+TEST_F(Accessors, PointCloudFollowsACameraParameterWrite) {
+    ASSERT_EQ(KOR3D_SetPointCloudMode(link.handle, 1, 0), KOR3D_OK);
+    const auto packet = fullDepthPacket(stripes());
+    auto probe = [](uint8_t id, Seen& s) {
+        s.codes.push_back(KOR3D_GetPointCloudData_CB(id, s.points.data(), &s.pointCount));
+    };
+    // Pixel (row 10, column 600): z = 1.0 m (even row of the stripes).
+    const size_t pixel = 10 * 640 + 600;
+    double before[8] = {};
+    ASSERT_EQ(KOR3D_GetCameraParam(link.handle, before), KOR3D_OK);
+    const Seen old = frame(packet, probe);
+    ASSERT_EQ(old.pointCount, kImagePixels);
+    EXPECT_DOUBLE_EQ(old.points[pixel].x, (600 - before[0]) * 1.0 / before[2]);
+
+    // A write with the streaming camera would start real frames: the SDK believes it idle
+    // for the write, as the viewer's run-mode bracket leaves it.
+    link.announceFrames(false);
+    const double written[8] = {300.5, 250.25, 1061.0000019, 2 * before[3], 0, 0, 0, 0};
+    ASSERT_EQ(KOR3D_SetCameraParam(link.handle, written), KOR3D_OK);
+    link.announceFrames(true);
+
+    const Seen now = frame(packet, probe);
+    ASSERT_EQ(now.pointCount, kImagePixels);
+    // The library uses what the camera now holds: the value in millionths, truncated.
+    EXPECT_DOUBLE_EQ(now.points[pixel].x, (600 - 300.5) * 1.0 / 1061.000001);
+    EXPECT_DOUBLE_EQ(now.points[pixel].y, (250.25 - 10) * 1.0 / (2 * before[3]));
+
+    // A refused write (a value beyond 32-bit millionths) leaves the intrinsics as they are.
+    link.announceFrames(false);
+    const double refused[8] = {1e9, 0, 1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(KOR3D_SetCameraParam(link.handle, refused), KOR3D_FAILED);
+    link.announceFrames(true);
+    const Seen after = frame(packet, probe);
+    EXPECT_DOUBLE_EQ(after.points[pixel].x, now.points[pixel].x);
+}

@@ -36,8 +36,9 @@ TEST(Connect, LearnsAddressByteAndIntrinsicsThenDisconnectsInOrder) {
     ASSERT_EQ(handle, 0);
     const Device& dev = device(handle);
     EXPECT_EQ(dev.addressByte.load(), 0x2A);
-    EXPECT_GT(dev.fx.load(), 1.0) << "intrinsics come from the camera";
-    EXPECT_GT(dev.cx.load(), 0.0);
+    const auto intrinsics = intrinsicsOf(dev);
+    EXPECT_EQ(intrinsics[0], camera->state().cameraParam(0)) << "intrinsics come from the camera";
+    EXPECT_EQ(intrinsics[2], camera->state().cameraParam(2));
 
     const auto query = commandsWithCode(*camera, 0xBA);
     ASSERT_EQ(query.size(), 1u);
