@@ -94,6 +94,8 @@ std::function<uint8_t(const Request&)> sdkSender(uint8_t deviceId) {
 ChangeSequence::ChangeSequence(QString configFile, Sender sender, QObject* parent)
     : QObject(parent), configFile_(std::move(configFile)), sender_(std::move(sender)) {
     timer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the camera needs the whole wait to take its address.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {
         running_ = false;
         emit tellUser();

@@ -21,6 +21,11 @@ void UdpFifoThread::clear() {
     ring_.clear();
 }
 
+size_t UdpFifoThread::pendingBytes() {
+    QMutexLocker lock(&mutex_);
+    return ring_.count();
+}
+
 void UdpFifoThread::stop() {
     {
         QMutexLocker lock(&mutex_);

@@ -26,6 +26,8 @@ public:
     // Appends one whole datagram; false when the ring has no room for it (it is dropped).
     bool append(const QByteArray& datagram);
     void clear();
+    // Bytes not yet parsed.
+    size_t pendingBytes();
 
     // While paused no FindIP is emitted. A report pauses the thread itself, so that one search
     // reports one camera even when its announcement arrives twice in one burst; the search's

@@ -174,7 +174,8 @@ private slots:
         const QByteArray a = qbytes(announcement(202, 12345));
         QVERIFY(fifo.append(a + a));
         QVERIFY(fifo.append(qbytes(announcement(17, 5000))));
-        QVERIFY(spy.wait(2000));
+        // The worker emits on its own thread, possibly before a wait() could start: poll.
+        QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 2000);
         QTest::qWait(100);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QString("192.168.30.202"));
@@ -184,10 +185,11 @@ private slots:
         fifo.clear();
         fifo.setPaused(false);
         QVERIFY(fifo.append(qbytes(withModel("OTHER910"))));
-        QTest::qWait(100);
+        // A foreign packet empties the ring: let it go before the next announcement arrives.
+        QTRY_COMPARE(fifo.pendingBytes(), size_t{0});
         QCOMPARE(spy.count(), 1);
         QVERIFY(fifo.append(qbytes(announcement(17, 5000))));
-        QVERIFY(spy.wait(2000));
+        QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 2, 2000);
         QCOMPARE(spy.at(1).at(0).toString(), QString("192.168.30.17"));
         fifo.stop();
         QVERIFY(fifo.isFinished());
