@@ -174,10 +174,18 @@ std::vector<Setting> buildTable() {
         return k;
     };
     auto writeKa = [](uint8_t h, const Kalman& k) {
+        // The library sends only the switch while the filter is off: parameters written then
+        // would be lost without a word.
+        if (k.enable == 0)
+            throw UsageError("the Kalman parameters are only written while the filter is on "
+                             "(kor3d set CAMERA kalman.enable=true kalman.k=...)");
         check(KOR3D_SetSimpleKalmanFilter(h, k.enable, k.k, k.frames, k.threshold), "setting the Kalman filter");
     };
     member("kalman.enable", "Kalman filter", K::Flag, 0, 1, [readKa](uint8_t h) { return double(readKa(h).enable); },
-           [readKa, writeKa](uint8_t h, double v) { auto k = readKa(h); k.enable = uint8_t(v); writeKa(h, k); });
+           [readKa](uint8_t h, double v) {
+               auto k = readKa(h);
+               check(KOR3D_SetSimpleKalmanFilter(h, uint8_t(v), k.k, k.frames, k.threshold), "setting the Kalman filter");
+           });
     member("kalman.k", "Kalman gain K (travels in thousandths)", K::Real, 0, kU32 / 1000.0,
            [readKa](uint8_t h) { return readKa(h).k; },
            [readKa, writeKa](uint8_t h, double v) { auto k = readKa(h); k.k = v; writeKa(h, k); });
@@ -200,10 +208,10 @@ std::vector<Setting> buildTable() {
     auto writeEd = [](uint8_t h, const Edge& e) {
         check(KOR3D_SetEdgeFilter(h, e.enable, e.threshold), "setting the edge filter");
     };
-    member("edge.enable", "edge filter (kept by the library)", K::Flag, 0, 1,
+    member("edge.enable", "edge filter (kept by the library for one connection)", K::Flag, 0, 1,
            [readEd](uint8_t h) { return double(readEd(h).enable); },
            [readEd, writeEd](uint8_t h, double v) { auto e = readEd(h); e.enable = uint8_t(v); writeEd(h, e); });
-    member("edge.threshold", "edge filter threshold", K::Unsigned, 0, kU32,
+    member("edge.threshold", "edge filter threshold (kept by the library for one connection)", K::Unsigned, 0, kU32,
            [readEd](uint8_t h) { return double(readEd(h).threshold); },
            [readEd, writeEd](uint8_t h, double v) { auto e = readEd(h); e.threshold = uint32_t(v); writeEd(h, e); });
     {
