@@ -139,8 +139,7 @@ class Camera:
         self._received = 0
         self._dropped = 0
         self._lost = False
-        # Scratch buffers of the callback thread (the library's stream thread only).
-        self._points_scratch = np.empty((_lib.IMAGE_PIXELS, 3), dtype=np.float64)
+        # Scratch values of the callback thread (the library's stream thread only).
         self._stat = u16(0)
         self._count = u32(0)
         _lib.clear_debug_line()
@@ -240,10 +239,13 @@ class Camera:
                 frame.grayscale = g
             read("KOR3D_GetMaxAmplitudeData_CB", "max_amplitude")
             read("KOR3D_GetMinAmplitudeData_CB", "min_amplitude")
-        if event in (5,):
+        if event == 5:
+            # Filled in place: a fresh array per frame, cut to the points the frame has (the
+            # tail of at most a few per cent stays allocated behind the view).
             count = self._count
-            if lib.KOR3D_GetPointCloudData_CB(device, self._points_scratch.ctypes.data, ctypes.byref(count)) == 1:
-                frame.points = self._points_scratch[: count.value].copy()
+            points = np.empty((_lib.IMAGE_PIXELS, 3), dtype=np.float64)
+            if lib.KOR3D_GetPointCloudData_CB(device, points.ctypes.data, ctypes.byref(count)) == 1:
+                frame.points = points[: count.value]
         return frame
 
     def wait_for_frame(self, timeout=2.0):

@@ -53,12 +53,14 @@ def test_point_cloud_has_one_point_per_valid_pixel(simulator):
         cam.edge_filter = (False, 300)
         cam.start("full", point_cloud=True)
         frame = cam.wait_for_frame(2.0)
+        later = cam.wait_for_frame(2.0)
         cam.stop()
     assert frame.kind == "depth_point_cloud"
     valid = (frame.distance > 0) & (frame.distance < 65300)
     assert frame.points.dtype == np.float64
     assert frame.points.shape == (int(valid.sum()), 3)
-    assert frame.points.flags["C_CONTIGUOUS"] and frame.points.flags["OWNDATA"]
+    assert frame.points.flags["C_CONTIGUOUS"]
+    assert not np.shares_memory(frame.points, later.points)  # each frame keeps its own copy
     # Depth along the optical axis, in metres.
     z_mm = np.sort(np.rint(np.abs(frame.points[:, 2]) * 1000))
     assert np.array_equal(z_mm, np.sort(frame.distance[valid]).astype(np.float64))
