@@ -149,7 +149,7 @@ int runGetList(bool asJson) {
         if (asJson) {
             j.push_back({{"name", s.name}, {"access", access}, {"values", describeRange(s)}, {"help", s.help}});
         } else {
-            std::printf("%-24s %s  %-36s %s\n", s.name.c_str(), access, describeRange(s).c_str(), s.help.c_str());
+            std::printf("%-24s %s  %-44s %s\n", s.name.c_str(), access, describeRange(s).c_str(), s.help.c_str());
         }
     }
     if (asJson) printJson(j);
