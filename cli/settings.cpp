@@ -485,15 +485,15 @@ void applySettingsRecord(uint8_t h, const SettingsRecord& r) {
     ok(KOR3D_SetSimpleKalmanFilter(h, r.kalmanEnable, r.kalmanK, r.kalmanNumber, r.kalmanThreshold), "the Kalman filter");
 }
 
-json settingsJson(const SettingsRecord& r) {
-    json j = json::object();
+nlohmann::ordered_json settingsJson(const SettingsRecord& r) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
     const auto values = settingsValues(r);
     for (const std::string& k : settingsKeys()) {
         const size_t slash = k.find('/');
         const std::string& text = values.at(k);
-        json v;
+        nlohmann::ordered_json v;
         if (text == "true" || text == "false") v = text == "true";
-        else v = json::parse(text);
+        else v = nlohmann::ordered_json::parse(text);
         j[k.substr(0, slash)][k.substr(slash + 1)] = v;
     }
     return j;

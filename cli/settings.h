@@ -44,8 +44,8 @@ std::string valueText(const nlohmann::json& v);
 SettingsRecord readSettingsRecord(uint8_t handle);
 void applySettingsRecord(uint8_t handle, const SettingsRecord& r);
 
-// The record as JSON with the file's groups and keys (typed values), and back.
-nlohmann::json settingsJson(const SettingsRecord& r);
+// The record as JSON with the file's groups and keys in file order (typed values), and back.
+nlohmann::ordered_json settingsJson(const SettingsRecord& r);
 std::string settingsFromJson(const nlohmann::json& j, SettingsRecord& record);
 
 }  // namespace kor3d::cli

@@ -157,7 +157,8 @@ TEST(SettingsIni, ReadsQtStyleFilesWithGeneralGroupCommentsAndCarriageReturns) {
 
 TEST(SettingsJson, SameGroupsAndKeysTypedAndBack) {
     const SettingsRecord r = sampleRecord();
-    const nlohmann::json j = settingsJson(r);
+    const nlohmann::json j = nlohmann::json::parse(settingsJson(r).dump());
+    EXPECT_EQ(settingsJson(r).begin().key(), "MEASURE_PARAMTER");  // groups in file order
     EXPECT_EQ(j["MEASURE_PARAMTER"]["Point_Cloud_Enable"], true);
     EXPECT_EQ(j["MEASURE_PARAMTER"]["Offset"], -42);
     EXPECT_EQ(j["FILTER_SETTING"]["Kalman_Filter_K"], 0.125);
@@ -246,7 +247,9 @@ TEST(SettingValues, WordsNumbersRangesAndReadOnly) {
         ASSERT_NE(s, nullptr) << c.name;
         double v = -99;
         EXPECT_EQ(parseSettingValue(*s, c.text, v).empty(), c.ok) << c.name << "=" << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
     }
     EXPECT_EQ(findSetting("no_such_setting"), nullptr);
 }
