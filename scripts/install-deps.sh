@@ -10,6 +10,8 @@ packages=(
   qtbase5-dev qttools5-dev-tools qttools5-dev libqt5svg5-dev
   libvtk9-qt-dev libqwt-qt5-dev
   xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  libcli11-dev nlohmann-json3-dev
+  python3 python3-numpy python3-pytest
   procps iproute2 iputils-ping
 )
 
