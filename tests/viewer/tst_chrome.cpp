@@ -1,12 +1,12 @@
 // Window chrome and notices: title bar, border strips, toasts, the question box, the about dialog.
 
-#include "AboutDialog.h"
-#include "MyBorderContainer.h"
-#include "MyMessageBox.h"
-#include "MyTitleBar.h"
-#include "Notify.h"
-#include "NotifyManager.h"
-#include "Resources.h"
+#include "chrome/AboutDialog.h"
+#include "chrome/MyBorderContainer.h"
+#include "chrome/MyMessageBox.h"
+#include "chrome/MyTitleBar.h"
+#include "chrome/Notify.h"
+#include "chrome/NotifyManager.h"
+#include "core/Resources.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,18 +4,18 @@
 //
 // With KOR910_SCREENSHOT_DIR set, the test also writes the pictures of the documentation there.
 
-#include "AppStyle.h"
-#include "CommunicationSettings.h"
-#include "ConnectionLog.h"
-#include "GlobalParams.h"
-#include "MainWindow.h"
-#include "MyMessageBox.h"
-#include "MyTitleBar.h"
-#include "Notify.h"
-#include "NotifyManager.h"
-#include "Platform.h"
-#include "Resources.h"
-#include "VersionText.h"
+#include "core/AppStyle.h"
+#include "settings/CommunicationSettings.h"
+#include "core/ConnectionLog.h"
+#include "core/GlobalParams.h"
+#include "core/MainWindow.h"
+#include "chrome/MyMessageBox.h"
+#include "chrome/MyTitleBar.h"
+#include "chrome/Notify.h"
+#include "chrome/NotifyManager.h"
+#include "core/Platform.h"
+#include "core/Resources.h"
+#include "core/VersionText.h"
 #include "viewer_support.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "FileThread.h"
+#include "core/FileThread.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,7 +34,10 @@ QByteArray frameCsv(const std::vector<uint16_t>& frame) {
 
 }  // namespace
 
-FileThread::FileThread(Recording* recording, QObject* parent) : QObject(parent), recording_(recording) {}
+FileThread::FileThread(Recording* recording, QObject* parent) : QObject(parent), recording_(recording) {
+    static const int registered = qRegisterMetaType<kor910::SettingsRecord>("kor910::SettingsRecord");
+    Q_UNUSED(registered);
+}
 
 FileThread::~FileThread() = default;
 
@@ -120,10 +123,16 @@ void FileThread::SaveInI(QString FilePath) {
     emit Remind(true, tr("配置文件导出成功!"));
 }
 
+void FileThread::saveSettings(QString path, kor910::SettingsRecord record) {
+    settings_ = record;
+    SaveInI(path);
+}
+
 void FileThread::ReadInI(QString path) {
     if (!kor910::readSettingsFile(path, settings_).isEmpty()) {
         emit Remind(false, tr("配置参数丢失，导入失败!"));
         return;
     }
+    emit settingsLoaded(settings_);
     emit ReadInIOK();
 }

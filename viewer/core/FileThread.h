@@ -5,8 +5,8 @@
 // record or is asked to stop, then reports the count with SaveOK.
 #pragma once
 
-#include "FrameQueue.h"
-#include "SettingsFile.h"
+#include "core/FrameQueue.h"
+#include "core/SettingsFile.h"
 
 #include <QFile>
 #include <QMutex>
@@ -48,7 +48,8 @@ public:
 
     // Files or lines written in the current recording (read by the GUI's status label).
     uint32_t frameCounter() const { return frameCounter_.load(); }
-    // The settings record: filled by the GUI thread before SaveInI, by the worker in ReadInI.
+    // The worker's own settings record: written by SaveInI's caller before the call and by
+    // ReadInI; the GUI gets the values by value through settingsLoaded.
     kor910::SettingsRecord& settings() { return settings_; }
 
     // Opens the statistics file of a simple-depth recording at the recording path (GUI thread,
@@ -56,6 +57,8 @@ public:
     bool openStatisticsFile();
 
 signals:
+    // The record read by ReadInI, by value (emitted just before ReadInIOK).
+    void settingsLoaded(const kor910::SettingsRecord& record);
     void ReadInIOK();
     void Remind(bool isOK, QString text);
     void SaveOK(int count);
@@ -68,6 +71,8 @@ public slots:
     void CloseSaveToCSV();
     void SimpleToCsv(ushort MeanDis, ushort MaxDis, ushort MinDis, ushort MeanAmp, ushort ValidAmp);
     void SaveInI(QString FilePath);
+    // Writes this record (handed over by value) to the file.
+    void saveSettings(QString path, kor910::SettingsRecord record);
     void ReadInI(QString path);
 
 private:

@@ -3,7 +3,10 @@
 // the status bar. It starts each new connection, switches between cameras and closes them.
 #pragma once
 
+#include "core/GlobalParams.h"
+
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
@@ -15,7 +18,10 @@ class CommunicationSettings;
 class GlobalParams;
 class KOR910Device;
 class LiveView;
-class MyBorderContainer;
+class DataFiles;
+class FramelessWindow;
+class QAction;
+class QMenu;
 class MyTitleBar;
 class QMenuBar;
 class QRadioButton;
@@ -56,8 +62,16 @@ public:
     MainWindow(GlobalParams* params, const kor910::Platform* platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Connects through the connection settings window, as if the user typed and clicked.
-    void connectTo(const QString& ip, const QString& port);
+    // Connects through the connection settings window, as if the user typed and clicked; true
+    // when a device was added.
+    bool connectTo(const QString& ip, const QString& port);
+    // Opens the registered tool window of this name (created on first use, then raised); null
+    // when no window has that name.
+    QWidget* openToolWindow(const QString& name);
+    QWidget* toolWindow(const QString& name) const;
+    DataFiles* dataFiles() const { return dataFiles_; }
+    QAction* exportAction() const { return exportAction_; }
+    QAction* importAction() const { return importAction_; }
 
     CommunicationSettings* communicationSettings() const;
     MyTitleBar* titleBar() const { return titleBar_; }
@@ -105,17 +119,23 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void onTreeItemPressed(QTreeWidgetItem* item, int column);
     void onTreeItemClicked(QTreeWidgetItem* item, int column);
+    void toolWindowClosed();
     void showAbout();
 
 private:
     void setupLiveView();
     // The imaging-mode buttons' common part: guard, output data type, buttons and panel.
-    bool setImagingMode(uint32_t type, QRadioButton* button, uint8_t mask);
+    bool setImagingMode(uint32_t type, QRadioButton* button, kor910::Guard guard);
     void buildMenuBar();
+    void retranslateMenus();
+    // Every text of the window in the installed language, with the state-dependent ones.
+    void retranslate();
+    QString titleText() const;
     void buildDeviceTree();
     QTreeWidgetItem* deviceListItem() const;
     QString deviceEntryText(uint8_t handle) const;
@@ -144,15 +164,27 @@ private:
     QString language_ = QStringLiteral("ZH");
     QTranslator translator_;  // installed while the language is English
 
-    MyTitleBar* titleBar_ = nullptr;
-    MyBorderContainer* border_ = nullptr;
+    FramelessWindow* frame_ = nullptr;
+    MyTitleBar* titleBar_ = nullptr;  // the frame's
     QMenuBar* menuBar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* aboutMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    QAction* importAction_ = nullptr;
+    QAction* saveNetworkAction_ = nullptr;
+    QAction* saveUserAction_ = nullptr;
+    QAction* factoryResetAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* chineseAction_ = nullptr;
+    QAction* englishAction_ = nullptr;
     QTreeWidgetItem* deviceList_ = nullptr;
 
     QTimer switchTimer_;
     QTimer fpsTimer_;
     QTimer glintTimer_;
 
-    QPointer<CommunicationSettings> communicationSettings_;
+    QMap<QString, QPointer<QWidget>> toolWindows_;  // by registered name, while open
+    DataFiles* dataFiles_ = nullptr;  // child
     LiveView* liveView_ = nullptr;  // child; the live image and its colour controls
 };

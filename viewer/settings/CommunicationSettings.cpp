@@ -1,16 +1,15 @@
-#include "CommunicationSettings.h"
+#include "settings/CommunicationSettings.h"
 
-#include "ConnectionLog.h"
-#include "GlobalParams.h"
-#include "KOR910Device.h"
-#include "MyBorderContainer.h"
-#include "MyTitleBar.h"
+#include "core/ConnectionLog.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "chrome/FramelessWindow.h"
+#include "chrome/ToolWindows.h"
 #include "ui_CommunicationSettings.h"
 
 #include <QCloseEvent>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRegularExpressionValidator>
 
 #include <memory>
@@ -31,18 +30,7 @@ CommunicationSettings::CommunicationSettings(GlobalParams* params, QWidget* pare
       params_(params) {
     ui_->setupUi(this);
 
-    titleBar_ = new MyTitleBar(this);
-    titleBar_->move(0, 0);
-    titleBar_->setTitleWidth(width());
-    titleBar_->setBackgroundColor(80, 80, 80);
-    titleBar_->setButtonType(MyTitleBar::MinMaxButton);
-    titleBar_->setTitleIcon(QStringLiteral(":/image/resources/corvane_icon.ico"), QSize(20, 20));
-    connect(titleBar_, &MyTitleBar::signalButtonMinClicked, this, &CommunicationSettings::onButtonMinClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonRestoreClicked, this, &CommunicationSettings::onButtonRestoreClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonMaxClicked, this, &CommunicationSettings::onButtonMaxClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonCloseClicked, this, &CommunicationSettings::onButtonCloseClicked);
-    border_ = new MyBorderContainer(this, height(), width(), 5);
-    border_->setResizable(false);
+    frame_ = new FramelessWindow(this, {tr("通信设置")});
     applyTitle();
 
     // A dotted quad, each part 0..255.
@@ -65,8 +53,12 @@ QStringList CommunicationSettings::offeredAddresses() const {
     return addresses;
 }
 
+MyTitleBar* CommunicationSettings::titleBar() const {
+    return frame_->titleBar();
+}
+
 void CommunicationSettings::applyTitle() {
-    titleBar_->setTitleContent(tr("通信设置"), 9);
+    frame_->setTitle(tr("通信设置"));
 }
 
 void CommunicationSettings::on_pushButton_Refresh_clicked() {
@@ -141,22 +133,6 @@ void CommunicationSettings::ChangeLanguge(const QString& language) {
     applyTitle();
 }
 
-void CommunicationSettings::onButtonMinClicked() {
-    showMinimized();
-}
-
-void CommunicationSettings::onButtonRestoreClicked() {
-    frameless::restore(this, titleBar_);
-}
-
-void CommunicationSettings::onButtonMaxClicked() {
-    frameless::maximise(this, titleBar_);
-}
-
-void CommunicationSettings::onButtonCloseClicked() {
-    close();
-}
-
 void CommunicationSettings::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     emit closeCommunicationSetting();
@@ -164,8 +140,13 @@ void CommunicationSettings::closeEvent(QCloseEvent* event) {
 
 void CommunicationSettings::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(45, 45, 45));
-    painter.setPen(QColor(80, 80, 80));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    FramelessWindow::paintBackground(this);
 }
+
+namespace {
+
+[[maybe_unused]] const bool registered = kor910::ToolWindows::add(
+    {QStringLiteral("connection"), QStringLiteral("connection settings: address, port, connect"),
+     [](const kor910::ToolWindowContext& context) { return new CommunicationSettings(context.params, context.parent); }});
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include <memory>
 
 class GlobalParams;
-class MyBorderContainer;
+class FramelessWindow;
 class MyTitleBar;
 
 namespace Ui {
@@ -26,7 +26,7 @@ public:
     // Fills in address and port and presses "连接", as the user would.
     void connectTo(const QString& ip, const QString& port);
 
-    MyTitleBar* titleBar() const { return titleBar_; }
+    MyTitleBar* titleBar() const;
     QStringList offeredAddresses() const;
 
 signals:
@@ -36,10 +36,6 @@ public slots:
     void on_connectBtn_clicked();
     void on_pushButton_Refresh_clicked();
     void ChangeLanguge(const QString& language);
-    void onButtonMinClicked();
-    void onButtonRestoreClicked();
-    void onButtonMaxClicked();
-    void onButtonCloseClicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +46,5 @@ private:
 
     std::unique_ptr<Ui::CommunicationSettings> ui_;
     GlobalParams* params_;
-    MyTitleBar* titleBar_ = nullptr;
-    MyBorderContainer* border_ = nullptr;
+    FramelessWindow* frame_ = nullptr;
 };

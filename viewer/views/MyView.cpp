@@ -1,4 +1,4 @@
-#include "MyView.h"
+#include "views/MyView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
