@@ -20,6 +20,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +98,7 @@ private slots:
     void lostHeartbeatRemovesTheDevice();
     void reconnectTakesTheFreeHandle();
     void englishRetitlesAndRebuildsTheTree();
+    void settingsFilesAfterTwoLanguageSwitches();
     void disconnectFromTheTreeMenu();
 
 private:
@@ -116,6 +120,8 @@ private:
 };
 
 void EndToEndTest::initTestCase() {
+    // File dialogs as Qt widgets, which the test can answer (not a desktop's own dialog).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     initKor910Resources();
     applyKor910Style(*qApp);
     shotDir_ = qEnvironmentVariable("KOR910_SCREENSHOT_DIR");
@@ -396,6 +402,50 @@ void EndToEndTest::englishRetitlesAndRebuildsTheTree() {
     QCOMPARE(window_->titleBar()->titleContent(), QString("KOR3D910 客户端 V1.1.2"));
     QCOMPARE(deviceListTexts(tree()), (QStringList{"设备0", "设备1", "添加设备"}));
     QCOMPARE(label("connectStatus")->text(), QString("已连接(Ethernet)"));
+}
+
+void EndToEndTest::settingsFilesAfterTwoLanguageSwitches() {
+    // The menu's actions outlive every language switch, and so do their connections.
+    window_->onTranslationEnglish();
+    QCOMPARE(window_->exportAction()->text(), QString("Export configuration file"));
+    window_->onTranslationChinese();
+    QCOMPARE(window_->exportAction()->text(), QString("导出配置文件"));
+    QCOMPARE(params_->language(), QString("ZH"));
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/camera.ini");
+    // Answers the next file dialog with path; asks again until the dialog has taken it (its
+    // folder view loads in the background).
+    const auto answerDialog = [&path] {
+        whenShown<QFileDialog>([&path](QFileDialog* dialog) {
+            auto* retry = new QTimer(dialog);
+            QObject::connect(retry, &QTimer::timeout, dialog, [dialog, path] {
+                // Typed into the name field and confirmed, as a user would.
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    name->setText(path);
+                    QTest::keyClick(name, Qt::Key_Return);
+                }
+            });
+            retry->start(200);
+        });
+    };
+    notices_->notices.clear();
+    answerDialog();
+    window_->exportAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(notices_->sawBody(QStringLiteral("配置文件导出成功!")), 10000);
+    QVERIFY(QFile::exists(path));
+
+    // A changed integration time in the file reaches the camera on import.
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue(QStringLiteral("MEASURE_PARAMTER/Integ_Time"), 777u);
+    }
+    answerDialog();
+    window_->importAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(notices_->sawBody(QStringLiteral("配置文件,加载完成!")), 10000);
+    uint32_t integ = 0;
+    QCOMPARE(int(KOR3D_GetIntegTime(params_->currentDeviceId(), &integ)), int(KOR3D_OK));
+    QCOMPARE(integ, 777u);
 }
 
 void EndToEndTest::disconnectFromTheTreeMenu() {
