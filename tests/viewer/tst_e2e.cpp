@@ -8,6 +8,7 @@
 #include "settings/CommunicationSettings.h"
 #include "core/ConnectionLog.h"
 #include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
 #include "core/MainWindow.h"
 #include "chrome/MyMessageBox.h"
 #include "chrome/MyTitleBar.h"
@@ -107,6 +108,8 @@ private:
     QLabel* label(const char* name) const { return window_->findChild<QLabel*>(QLatin1String(name)); }
     QTreeWidget* tree() const { return window_->findChild<QTreeWidget*>("treeWidget"); }
     void clickEntry(const QString& text, Qt::MouseButton button = Qt::LeftButton);
+    // Waits until every device's command worker has answered what the window handed it.
+    void settle();
     void shoot(const QString& name, const QList<QWidget*>& extra = {}, QRect crop = {});
 
     std::unique_ptr<NotifyManager> toasts_;
@@ -163,6 +166,18 @@ void EndToEndTest::connectThroughWindow(const QString& ip, const QString& port) 
     portField->clear();
     QTest::keyClicks(portField, port);
     QTest::mouseClick(settings->findChild<QPushButton*>("connectBtn"), Qt::LeftButton);
+    settle();
+}
+
+void EndToEndTest::settle() {
+    const auto idle = [this] {
+        for (int i = 0; i < params_->deviceCount(); ++i) {
+            const KOR910Device* device = params_->deviceAt(i);
+            if (device->commands() != nullptr && device->commands()->busy()) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
 }
 
 void EndToEndTest::clickEntry(const QString& text, Qt::MouseButton button) {
@@ -170,6 +185,7 @@ void EndToEndTest::clickEntry(const QString& text, Qt::MouseButton button) {
     QVERIFY2(item != nullptr, qPrintable(text));
     const QPoint centre = tree()->visualItemRect(item).center();
     QTest::mouseClick(tree()->viewport(), button, Qt::NoModifier, centre);
+    settle();
 }
 
 // A picture of what is on screen: the main window and the given top-level windows at their places.
@@ -313,8 +329,8 @@ void EndToEndTest::unreadableDeviceIsRemovedAgain() {
     camera->faults().dropReplies = -1;
     notices_->notices.clear();
     emit params_->setConnectOK();
+    QTRY_COMPARE_WITH_TIMEOUT(params_->deviceCount(), 2, 20000);
 
-    QCOMPARE(params_->deviceCount(), 2);
     QCOMPARE(params_->findDeviceIndex(handle), uint8_t(255));
     QCOMPARE(deviceListTexts(tree()), (QStringList{"设备0", "设备1", "添加设备"}));
     QVERIFY(notices_->sawBody(QStringLiteral("设备信息获取失败，请重试!")));

@@ -2,6 +2,7 @@
 
 #include "KOR3D_SDK.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <chrono>
@@ -62,13 +63,18 @@ void CommandWorker::run() {
 }
 
 void CommandWorker::report(const Job& job, const CommandResult& result) {
-    // Back on the owner's thread: the pending count, the window's callback, the signal.
+    // Back on the GUI thread: the pending count and the signal, then the window's callback. The
+    // callback comes last and the worker is not touched after it: it may remove the device, and
+    // with it this worker.
+    QPointer<CommandWorker> self(this);
     QMetaObject::invokeMethod(
-        this,
-        [this, receiver = job.receiver, hasReceiver = job.hasReceiver, done = job.done, result] {
-            if (--pending_ == 0) emit busyChanged(false);
+        QCoreApplication::instance(),
+        [self, receiver = job.receiver, hasReceiver = job.hasReceiver, done = job.done, result] {
+            if (self != nullptr) {
+                if (--self->pending_ == 0) emit self->busyChanged(false);
+                emit self->finished(result);
+            }
             if (done && (!hasReceiver || receiver != nullptr)) done(result);
-            emit finished(result);
         },
         Qt::QueuedConnection);
 }

@@ -6,8 +6,8 @@
 // finished() signal.
 //
 // Jobs run one at a time, in the order submitted: a second click queues behind the first.
-// Threads: submit(), busy() and the signals belong to the thread that owns the worker (the GUI
-// thread); the job bodies run on the worker thread and must touch nothing but the library and
+// Threads: submit(), busy(), the signals and the callbacks belong to the GUI thread (the
+// application object's thread), which owns the worker; the job bodies run on the worker thread and must touch nothing but the library and
 // the values they captured.
 #pragma once
 

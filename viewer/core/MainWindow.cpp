@@ -11,6 +11,7 @@
 #include "chrome/MyTitleBar.h"
 #include "core/Platform.h"
 #include "core/VersionText.h"
+#include "core/CommandWorker.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -385,37 +386,44 @@ void MainWindow::dropDevice(uint8_t id) {
 }
 
 void MainWindow::setConnectFlag() {
-    const ConnectionLog log;
     KOR910Device* device = params_->currentDevice();
     if (device == nullptr) {
-        log.append(QStringLiteral("kor910 is nullptr"));
+        ConnectionLog().append(QStringLiteral("kor910 is nullptr"));
         return;
     }
-    const uint8_t id = device->handle();
+    connect(device->commands(), &CommandWorker::busyChanged, this,
+            [this](bool busy) { setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor); }, Qt::UniqueConnection);
+    // Every read is tried, in this order, on the device's worker.
+    auto identity = std::make_shared<Identity>();
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("connection start"),
+        [identity](const CommandContext& c) {
+            identity->versionOk = KOR3D_GetDeviceVersion(c.handle(), identity->version) == KOR3D_OK;
+            identity->snOk = KOR3D_GetDeviceSN(c.handle(), identity->sn) == KOR3D_OK;
+            identity->typeOk = KOR3D_GetOutputDataType(c.handle(), &identity->type) == KOR3D_OK;
+            const bool ok = identity->versionOk && identity->snOk && identity->typeOk;
+            return CommandResult{ok, uint8_t(ok ? KOR3D_OK : KOR3D_FAILED), {}};
+        },
+        this, [this, identity, target](const CommandResult&) {
+            if (target != nullptr) startDevice(target, *identity);
+        });
+}
 
-    // Every read is tried and each failure logged; any failure removes the device again.
-    uint8_t version[6] = {};
-    const bool versionOk = device->GetDeviceVersion(version) == KOR3D_OK;
-    if (!versionOk) {
-        log.append(QStringLiteral("GetDeviceVersion: Error"));
-    }
-    // Sized for the longest serial number the library hands over.
-    char sn[KOR3D_SN_BUFFER_SIZE] = {};
-    const bool snOk = device->GetDeviceSN(sn) == KOR3D_OK;
-    if (!snOk) {
-        log.append(QStringLiteral("GetDeviceSN: Error"));
-    }
-    uint32_t type = device->outputDataType();
-    const bool typeOk = device->GetOutputDataType(&type) == KOR3D_OK;
-    if (!typeOk) {
-        log.append(QStringLiteral("GetOutputDataType: Error"));
-    }
-    if (!versionOk || !snOk || !typeOk) {
+void MainWindow::startDevice(KOR910Device* device, const Identity& identity) {
+    const ConnectionLog log;
+    const uint8_t id = device->handle();
+    // Each failure logged; any failure removes the device again.
+    if (!identity.versionOk) log.append(QStringLiteral("GetDeviceVersion: Error"));
+    if (!identity.snOk) log.append(QStringLiteral("GetDeviceSN: Error"));
+    if (!identity.typeOk) log.append(QStringLiteral("GetOutputDataType: Error"));
+    if (!identity.versionOk || !identity.snOk || !identity.typeOk) {
         dropDevice(id);
         return;
     }
-    device->setVersion(versionText(version));
-    device->setSerialNumber(serialNumberText(sn, sizeof(sn)));
+    const uint32_t type = identity.type;
+    device->setVersion(versionText(identity.version));
+    device->setSerialNumber(serialNumberText(identity.sn, sizeof(identity.sn)));
     device->setOutputDataType(type);
     log.append(QStringLiteral("Device%1 %2:%3 version %4 SN %5")
                    .arg(id)
@@ -441,6 +449,7 @@ void MainWindow::setConnectFlag() {
     applyPanelCaptions();
     refreshStatusBar();
     update();
+    emit deviceStarted(id);
 }
 
 void MainWindow::Socketdisconnect(int device_id) {
@@ -486,7 +495,7 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
     bool paused = false;
     const uint8_t running = params_->busyState(guard::Everything);
     if (running == busy::kContinuous) {
-        params_->currentDevice()->SetRunMode(false);
+        sendRunMode(params_->currentDevice(), KOR3D_RUN_STANDBY);
         paused = true;
     } else if (running != busy::kIdle) {
         params_->showBusy(running);
@@ -501,19 +510,35 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
     if (device == nullptr) {
         return;
     }
-    uint32_t type = device->outputDataType();
-    if (device->GetOutputDataType(&type) != KOR3D_OK) {
-        dropDevice(id);
-        return;
-    }
-    device->setOutputDataType(type);
-    setImagingModeButtons(type);
-    setMeasurePanel(type);
-
-    if (paused && device->SetRunMode(true) != KOR3D_OK) {
-        StopRun();
-    }
-    params_->showPrompt(tr("设备切换成功!"));
+    // The new device's output type, and continuous measurement again when it was paused.
+    struct Reads {
+        uint8_t type = 0;
+        bool typeOk = false;
+        bool resumed = true;
+    };
+    auto reads = std::make_shared<Reads>();
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("device switch"),
+        [reads, paused](const CommandContext& c) {
+            reads->typeOk = KOR3D_GetOutputDataType(c.handle(), &reads->type) == KOR3D_OK;
+            if (reads->typeOk && paused) reads->resumed = KOR3D_SetRunMode(c.handle(), KOR3D_RUN_CONTINUOUS) == KOR3D_OK;
+            return CommandResult{reads->typeOk, uint8_t(reads->typeOk ? KOR3D_OK : KOR3D_FAILED), {}};
+        },
+        this, [this, reads, target, id](const CommandResult&) {
+            if (target == nullptr) return;
+            if (!reads->typeOk) {
+                dropDevice(id);
+                return;
+            }
+            target->setOutputDataType(reads->type);
+            if (target == params_->currentDevice()) {
+                setImagingModeButtons(reads->type);
+                setMeasurePanel(reads->type);
+            }
+            if (!reads->resumed) StopRun();
+            params_->showPrompt(tr("设备切换成功!"));
+        });
 }
 
 void MainWindow::changeDeviceTimerOut() {
@@ -528,7 +553,7 @@ void MainWindow::StopRun() {
         return;
     }
     if (KOR910Device* device = params_->currentDevice()) {
-        device->SetRunMode(false);
+        sendRunMode(device, KOR3D_RUN_STANDBY);
     }
     ui_->Btn2DOffenRun->setIcon(QIcon(QStringLiteral(":/image/resources/开始.png")));
     ui_->Btn2DOffenRun->setText(tr(" 连续测量"));

@@ -12,6 +12,7 @@
 #include <QTranslator>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CommunicationSettings;
@@ -79,8 +80,8 @@ public:
     QString language() const { return language_; }
     int switchClickCount() const { return switchClicks_; }
     LiveView* liveView() const { return liveView_; }
-    // Chooses the imaging mode (0 amplitude, 1 full depth) and starts continuous measurement, as
-    // the buttons would; false when the current device is missing, busy or refuses the mode.
+    // Chooses the imaging mode (0 amplitude, 1 full depth) and starts continuous measurement once
+    // the camera took it, as the buttons would; false when the current device is missing or busy.
     bool startMeasure(uint32_t type);
 
 signals:
@@ -92,6 +93,8 @@ signals:
     void DistanceToCsv();
     void SimpleToCsv(ushort, ushort, ushort, ushort, ushort);
     void ChangeLanguge(QString language);
+    // The connection start of this device is done (its tree entry is there).
+    void deviceStarted(int handle);
 
 public slots:
     void RunAll();
@@ -130,7 +133,10 @@ private slots:
 private:
     void setupLiveView();
     // The imaging-mode buttons' common part: guard, output data type, buttons and panel.
-    bool setImagingMode(uint32_t type, QRadioButton* button, kor910::Guard guard);
+    // The job is handed to the device's worker; then() runs once the camera took the type.
+    // False when refused at once.
+    bool setImagingMode(uint32_t type, QRadioButton* button, kor910::Guard guard, std::function<void()> then = {});
+    void sendRunMode(KOR910Device* device, uint8_t mode);
     void buildMenuBar();
     void retranslateMenus();
     // Every text of the window in the installed language, with the state-dependent ones.
@@ -152,6 +158,16 @@ private:
     // A failed read of the new or switched device: remove it and say so.
     void dropDevice(uint8_t id);
     void checkHardware();
+    // What the connection start reads from the camera, on the device's worker.
+    struct Identity {
+        uint8_t version[6] = {};
+        bool versionOk = false;
+        char sn[KOR3D_SN_BUFFER_SIZE] = {};  // the longest serial number the library hands over
+        bool snOk = false;
+        uint8_t type = 0;
+        bool typeOk = false;
+    };
+    void startDevice(KOR910Device* device, const Identity& identity);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     GlobalParams* params_;

@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QMenuBar>
+#include <QPointer>
 
 using namespace kor910;
 
@@ -99,20 +100,29 @@ void MainWindow::RunAll() {
     fpsTimer_.start();
     ui_->Btn2DOffenRun->setText(tr(" 停止测量"));
     params_->setContinuousRunning(true);
-    device->SetRunMode(true);
+    sendRunMode(device, KOR3D_RUN_CONTINUOUS);
+}
+
+void MainWindow::sendRunMode(KOR910Device* device, uint8_t mode) {
+    // Queued behind any configuration job of the device, so the camera sees the calls in the
+    // order they were made; the result is not examined.
+    device->commands()->submit(QStringLiteral("run mode %1").arg(mode), [mode](const CommandContext& c) {
+        const uint8_t result = KOR3D_SetRunMode(c.handle(), mode);
+        return CommandResult{result == KOR3D_OK, result, {}};
+    });
 }
 
 void MainWindow::on_Btn2DSingleRun_clicked() {
     const uint8_t code = params_->busyState(guard::RecordingAllowed);
     if (code == busy::kContinuous) StopRun();
     if (code == busy::kIdle || code == busy::kContinuous) {
-        if (KOR910Device* device = params_->currentDevice()) device->SingleMeasure();
+        if (KOR910Device* device = params_->currentDevice()) sendRunMode(device, KOR3D_RUN_SINGLE);
         return;
     }
     params_->showBusy(code);
 }
 
-bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, Guard guard) {
+bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, Guard guard, std::function<void()> then) {
     const uint8_t code = params_->busyState(guard);
     KOR910Device* device = params_->currentDevice();
     if (code != busy::kIdle || device == nullptr) {
@@ -121,15 +131,32 @@ bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, Guard guard
         setImagingModeButtons(device != nullptr ? device->outputDataType() : 99);
         return false;
     }
-    if (device->SetOutputDataType(static_cast<uint8_t>(type)) != KOR3D_OK) {
-        setImagingModeButtons(device->outputDataType());
-        params_->showWarning(MessageId::WriteFailed);
-        return false;
-    }
-    device->setOutputDataType(type);
-    setImagingModeButtons(type);
-    setMeasurePanel(type);
-    refreshStatusBar();
+    // While the camera streams this sits in the standby bracket (600 ms): on the worker. The
+    // buttons wait for the answer.
+    for (QRadioButton* mode : {ui_->RBtnGrayscale, ui_->RBtnDistanceFull, ui_->RBtnDistanceSimple}) mode->setEnabled(false);
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("output data type"),
+        [type](const CommandContext& c) {
+            const uint8_t result = KOR3D_SetOutputDataType(c.handle(), static_cast<uint8_t>(type));
+            return CommandResult{result == KOR3D_OK, result, {}};
+        },
+        this, [this, type, target, then](const CommandResult& result) {
+            for (QRadioButton* mode : {ui_->RBtnGrayscale, ui_->RBtnDistanceFull, ui_->RBtnDistanceSimple})
+                mode->setEnabled(true);
+            if (target == nullptr) return;  // removed meanwhile
+            if (!result.ok) {
+                setImagingModeButtons(target->outputDataType());
+                params_->showWarning(MessageId::WriteFailed);
+                return;
+            }
+            target->setOutputDataType(type);
+            if (target != params_->currentDevice()) return;
+            setImagingModeButtons(type);
+            setMeasurePanel(type);
+            refreshStatusBar();
+            if (then) then();
+        });
     return true;
 }
 
@@ -143,16 +170,16 @@ void MainWindow::on_RBtnDistanceSimple_clicked() {
         params_->showWarning(tr("请先关闭ROI模式!"));
         return;
     }
-    if (setImagingMode(KOR3D_OUTPUT_SIMPLE_DEPTH, ui_->RBtnDistanceSimple, guard::SwitchAllowed)) {
-        params_->showPrompt(tr("当前模式下无图像数据"));
-    }
+    setImagingMode(KOR3D_OUTPUT_SIMPLE_DEPTH, ui_->RBtnDistanceSimple, guard::SwitchAllowed,
+                   [this] { params_->showPrompt(tr("当前模式下无图像数据")); });
 }
 
 bool MainWindow::startMeasure(uint32_t type) {
     KOR910Device* device = params_->currentDevice();
     if (device == nullptr) return false;
     QRadioButton* button = type == KOR3D_OUTPUT_AMPLITUDE ? ui_->RBtnGrayscale : ui_->RBtnDistanceFull;
-    if (!setImagingMode(type, button, type == KOR3D_OUTPUT_AMPLITUDE ? guard::SwitchAllowed : guard::MeasuringAllowed)) return false;
-    if (!params_->continuousRunning()) RunAll();
-    return params_->continuousRunning();
+    return setImagingMode(type, button, type == KOR3D_OUTPUT_AMPLITUDE ? guard::SwitchAllowed : guard::MeasuringAllowed,
+                          [this] {
+                              if (!params_->continuousRunning()) RunAll();
+                          });
 }
