@@ -171,6 +171,7 @@ void EndToEndTest::connectThroughWindow(const QString& ip, const QString& port) 
 
 void EndToEndTest::settle() {
     const auto idle = [this] {
+        if (params_->library()->busy()) return false;
         for (int i = 0; i < params_->deviceCount(); ++i) {
             const KOR910Device* device = params_->deviceAt(i);
             if (device->commands() != nullptr && device->commands()->busy()) return false;
@@ -210,6 +211,7 @@ void EndToEndTest::shoot(const QString& name, const QList<QWidget*>& extra, QRec
 }
 
 void EndToEndTest::startOffersTheConnectionWindow() {
+    settle();  // the window's device search
     CommunicationSettings* settings = window_->communicationSettings();
     QVERIFY(settings != nullptr);
     QVERIFY(settings->isVisible());

@@ -7,6 +7,7 @@ using namespace kor910;
 GlobalParams::GlobalParams(QObject* parent) : QObject(parent), messages_(chineseMessages()) {}
 
 GlobalParams::~GlobalParams() {
+    library_.reset();  // a connect under way finishes first
     for (auto& device : devices_) {
         device->Disconnect();
     }
@@ -14,6 +15,11 @@ GlobalParams::~GlobalParams() {
     current_ = nullptr;
     currentId_ = kNoDevice;
     notifier_.reset();
+}
+
+CommandWorker* GlobalParams::library() {
+    if (!library_) library_ = std::make_unique<CommandWorker>(kNoDevice);
+    return library_.get();
 }
 
 void GlobalParams::setNotifier(std::unique_ptr<Notifier> notifier) {

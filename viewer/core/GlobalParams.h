@@ -78,6 +78,9 @@ public:
     ~GlobalParams() override;
 
     void setNotifier(std::unique_ptr<kor910::Notifier> notifier);
+    // The worker for library calls that belong to no connected device yet: the device search
+    // and the connect itself. Created on first use; GUI thread.
+    kor910::CommandWorker* library();
     kor910::Notifier* notifier() const { return notifier_.get(); }
 
     // ---- Devices ----
@@ -167,6 +170,7 @@ private:
     KOR910Device* current_ = nullptr;
     uint8_t currentId_ = kor910::kNoDevice;
     std::unique_ptr<kor910::Notifier> notifier_;
+    std::unique_ptr<kor910::CommandWorker> library_;
     QString language_ = QStringLiteral("ZH");
     kor910::MessageTable messages_;
 };

@@ -32,11 +32,15 @@ uint8_t KOR910Device::Connect(const QString& ip, uint16_t port) {
     if (KOR3D_ConnectByEthernet(address.constData(), port, &handle) != KOR3D_OK || handle >= KOR3D_MAX_DEVICES) {
         return KOR3D_FAILED;
     }
+    adopt(handle, ip, port);
+    return KOR3D_OK;
+}
+
+void KOR910Device::adopt(uint8_t handle, const QString& ip, uint16_t port) {
     handle_ = handle;
     ip_ = ip;
     port_ = port;
     commands_ = std::make_unique<CommandWorker>(handle_, this);
-    return KOR3D_OK;
 }
 
 uint8_t KOR910Device::RegisterOutput() {

@@ -50,6 +50,8 @@ public:
 
     // 1 on success (address and port stored), 2 on any failure (nothing stored).
     uint8_t Connect(const QString& ip, uint16_t port);
+    // Takes over a connection that KOR3D_ConnectByEthernet made elsewhere (the library worker).
+    void adopt(uint8_t handle, const QString& ip, uint16_t port);
     uint8_t RegisterOutput();
     uint8_t Disconnect();
     uint8_t SetRunMode(bool continuous);

@@ -314,11 +314,16 @@ CommunicationSettings* MainWindow::communicationSettings() const {
     return qobject_cast<CommunicationSettings*>(toolWindows_.value(QLatin1String(kConnectionWindow)).data());
 }
 
-bool MainWindow::connectTo(const QString& ip, const QString& port) {
-    const int before = params_->deviceCount();
+void MainWindow::connectTo(const QString& ip, const QString& port) {
     openCommunicationSettings();
-    if (CommunicationSettings* settings = communicationSettings()) settings->connectTo(ip, port);
-    return params_->deviceCount() > before;
+    CommunicationSettings* settings = communicationSettings();
+    if (settings == nullptr) {
+        emit connectionFinished(false);
+        return;
+    }
+    connect(settings, &CommunicationSettings::connectFinished, this, &MainWindow::connectionFinished,
+            Qt::UniqueConnection);
+    settings->connectTo(ip, port);
 }
 
 void MainWindow::openCommunicationSettings() {

@@ -63,9 +63,9 @@ public:
     MainWindow(GlobalParams* params, const kor910::Platform* platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Connects through the connection settings window, as if the user typed and clicked; true
-    // when a device was added.
-    bool connectTo(const QString& ip, const QString& port);
+    // Connects through the connection settings window, as if the user typed and clicked;
+    // connectionFinished() tells how it went.
+    void connectTo(const QString& ip, const QString& port);
     // Opens the registered tool window of this name (created on first use, then raised); null
     // when no window has that name.
     QWidget* openToolWindow(const QString& name);
@@ -93,6 +93,8 @@ signals:
     void DistanceToCsv();
     void SimpleToCsv(ushort, ushort, ushort, ushort, ushort);
     void ChangeLanguge(QString language);
+    // A connect started by connectTo() ended: true when a device was added.
+    void connectionFinished(bool ok);
     // The connection start of this device is done (its tree entry is there).
     void deviceStarted(int handle);
 

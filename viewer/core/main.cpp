@@ -5,7 +5,8 @@
 //
 // --measure starts continuous measurement in that imaging mode once connected.
 // --connect goes through the connection settings window exactly as a user would; a failed
-// connection is also reported on stderr, and with --quit-after-shot the exit code is then 3.
+// connection is also reported on stderr, and with --quit-after-shot the program then exits with
+// code 3 (after the picture, when one is asked for).
 // --open opens a registered tool window by name (an unknown name lists the known ones, exit 2).
 // --screenshot grabs the main window (or the window opened with --open) once the start (and the
 // connection) is done and the delay has passed.
@@ -143,23 +144,18 @@ int main(int argc, char* argv[]) {
             window.communicationSettings()->raise();
         }
 
-        bool connectFailed = false;
-        if (!options.connectHost.isEmpty()) {
-            if (!window.connectTo(options.connectHost, options.connectPort)) {
-                // Besides the window's notice: scripts read stderr and the exit code.
-                connectFailed = true;
-                std::fprintf(stderr, "KOR910: could not connect to %s:%s\n", qPrintable(options.connectHost),
-                             qPrintable(options.connectPort));
-            } else if (options.measureType >= 0 && !window.startMeasure(static_cast<uint32_t>(options.measureType))) {
-                std::fprintf(stderr, "KOR910: could not start measuring\n");
-            }
-        }
         QPointer<QWidget> shotTarget = &window;
         if (!options.openWindow.isEmpty()) {
             shotTarget = window.openToolWindow(options.openWindow);
         }
-        if (!options.screenshot.isEmpty()) {
-            QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options, shotTarget, connectFailed] {
+        // The picture is taken the delay after the start, or after the connect when there is one.
+        bool connectFailed = false;
+        const auto takeShotLater = [&window, &options, &shotTarget, &connectFailed] {
+            if (options.screenshot.isEmpty()) {
+                if (connectFailed && options.quitAfterShot) QApplication::exit(3);
+                return;
+            }
+            QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options, &shotTarget, &connectFailed] {
                 QWidget* target = shotTarget != nullptr ? shotTarget.data() : static_cast<QWidget*>(&window);
                 const bool saved = target->grab().save(options.screenshot);
                 std::fprintf(saved ? stdout : stderr, "KOR910: %s %s\n",
@@ -170,6 +166,28 @@ int main(int argc, char* argv[]) {
                     QApplication::exit(!saved ? 1 : connectFailed ? 3 : 0);
                 }
             });
+        };
+        if (!options.connectHost.isEmpty()) {
+            QObject::connect(&window, &MainWindow::connectionFinished, &window,
+                             [&options, &connectFailed, takeShotLater](bool ok) {
+                                 if (!ok) {
+                                     // Besides the window's notice: scripts read stderr and the exit code.
+                                     connectFailed = true;
+                                     std::fprintf(stderr, "KOR910: could not connect to %s:%s\n",
+                                                  qPrintable(options.connectHost), qPrintable(options.connectPort));
+                                 }
+                                 takeShotLater();
+                             });
+            if (options.measureType >= 0) {
+                QObject::connect(&window, &MainWindow::deviceStarted, &window, [&window, &options] {
+                    if (!window.startMeasure(static_cast<uint32_t>(options.measureType))) {
+                        std::fprintf(stderr, "KOR910: could not start measuring\n");
+                    }
+                });
+            }
+            window.connectTo(options.connectHost, options.connectPort);
+        } else {
+            takeShotLater();
         }
         result = QApplication::exec();
     }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class GlobalParams;
@@ -31,6 +32,8 @@ public:
 
 signals:
     void closeCommunicationSetting();
+    // A connect attempt ended: true when a device was added.
+    void connectFinished(bool ok);
 
 public slots:
     void on_connectBtn_clicked();
@@ -43,6 +46,8 @@ protected:
 
 private:
     void applyTitle();
+    // The connect's answer, back on the GUI thread; handle 99 when it failed.
+    void connected(uint8_t handle, const QString& ip, uint16_t port);
 
     std::unique_ptr<Ui::CommunicationSettings> ui_;
     GlobalParams* params_;
