@@ -628,7 +628,47 @@ void MainWindow::onTreeItemClicked(QTreeWidgetItem* item, int column) {
         onDeviceEntryClicked(static_cast<uint8_t>(item->data(0, kHandleRole).toInt()));
         return;
     default:
-        // The tool windows come with their own issues.
+        openTreeWindow(item->data(0, kKindRole).toInt());
+        return;
+    }
+}
+
+void MainWindow::openTreeWindow(int kind) {
+    // The registered window of each entry, and the guard its click asks first. A name with no
+    // window registered yet does nothing.
+    enum Continuous { Accepted, Stopped };  // what a click does while measuring continuously
+    struct Entry {
+        int kind;
+        const char* name;
+        bool guarded;
+        Guard guard;
+        Continuous continuous;
+    };
+    static constexpr Entry kEntries[] = {
+        // The settings windows pause measurement themselves while they read the camera.
+        {KindBasicConfig, "basic", true, guard::DeviceOptional, Accepted},
+        {KindIOConfig, "io", true, guard::DeviceOptional, Accepted},
+        {KindFilterConfig, "filter", true, guard::DeviceOptional, Accepted},
+        {KindSensitiveArea, "roi", true, guard::MeasuringAllowed, Accepted},
+        {KindUpgrade, "firmware", true, guard::DeviceOptional, Stopped},
+        {KindModifyIP, "device-ip", true, guard::Everything, Stopped},
+        {KindSearchDevice, "search", false, guard::Everything, Accepted},
+        {KindChangeLocalIP, "local-ip", false, guard::Everything, Accepted},
+    };
+    for (const Entry& entry : kEntries) {
+        if (entry.kind != kind) continue;
+        const QString name = QLatin1String(entry.name);
+        if (ToolWindows::find(name) == nullptr) return;
+        if (entry.guarded) {
+            const uint8_t code = params_->busyState(entry.guard);
+            if (code == busy::kContinuous && entry.continuous == Stopped) {
+                StopRun();
+            } else if (code != busy::kIdle && code != busy::kContinuous) {
+                params_->showBusy(code);
+                return;
+            }
+        }
+        openToolWindow(name);
         return;
     }
 }

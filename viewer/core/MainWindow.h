@@ -157,6 +157,8 @@ private:
     void applyLanguage(const QString& code);
     void openCommunicationSettings();
     void onDeviceEntryClicked(uint8_t id);
+    // A tree entry of a tool window: its guard, then the registered window of its name.
+    void openTreeWindow(int kind);
     // A failed read of the new or switched device: remove it and say so.
     void dropDevice(uint8_t id);
     void checkHardware();
