@@ -241,6 +241,7 @@ void RecordingTest::fullQueueDropsFrameWithoutCorruptingNext() {
     worker.start("GrayscaleToCsv");
     QTRY_COMPARE_WITH_TIMEOUT(worker.files->frameCounter(), 2u, 10000);
     QVERIFY(worker.recording.amplitude.push(d.data(), d.size()));  // wraps around the ring's end
+    worker.start("drain");  // as the GUI does after each push
     QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 10000);
     QCOMPARE(saved.at(0).at(0).toInt(), 3);
     const QString folder = dir.path() + QStringLiteral("/Amplitude/");

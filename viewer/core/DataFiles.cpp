@@ -58,8 +58,9 @@ DataFiles::DataFiles(GlobalParams* params, const Platform* platform, LiveView* l
 DataFiles::~DataFiles() {
     // The window's widgets are gone by now: no report of the worker may reach them.
     disconnect(worker_, nullptr, this, nullptr);
-    // A writer waiting for frames returns on the stop request; then the thread's loop ends.
+    // A writer writes what is queued and ends; then the thread's loop ends.
     worker_->CloseSaveToCSV();
+    QMetaObject::invokeMethod(worker_, "drain", Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -251,10 +252,12 @@ void DataFiles::frameArrived(const FramePtr& frame) {
     case kFullDepth:
         if (frame->distance.size() != Recording::kFrameElements) return;
         recording_.distance.push(frame->distance.data(), frame->distance.size());
+        QMetaObject::invokeMethod(worker_, "drain", Qt::QueuedConnection);
         break;
     case kAmplitude:
         if (frame->amplitude.size() != Recording::kFrameElements) return;
         recording_.amplitude.push(frame->amplitude.data(), frame->amplitude.size());
+        QMetaObject::invokeMethod(worker_, "drain", Qt::QueuedConnection);
         break;
     case kSimpleDepth: {
         const FrameStatistics& s = frame->stats;

@@ -9,9 +9,6 @@
 
 namespace {
 
-// How long a writer waits for the next frame before it looks at the stop request again.
-constexpr unsigned long kWaitMs = 20;
-
 // One frame as 480 lines of 640 decimal values separated by commas.
 QByteArray frameCsv(const std::vector<uint16_t>& frame) {
     QByteArray out;
@@ -41,37 +38,46 @@ FileThread::FileThread(Recording* recording, QObject* parent) : QObject(parent),
 
 FileThread::~FileThread() = default;
 
-void FileThread::DistanceToCsv() { writeFrames(recording_->distance, QStringLiteral("Distance")); }
+void FileThread::DistanceToCsv() { beginFrames(recording_->distance, QStringLiteral("Distance")); }
 
-void FileThread::GrayscaleToCsv() { writeFrames(recording_->amplitude, QStringLiteral("Amplitude")); }
+void FileThread::GrayscaleToCsv() { beginFrames(recording_->amplitude, QStringLiteral("Amplitude")); }
 
-void FileThread::writeFrames(FrameQueue<uint16_t>& queue, const QString& folderName) {
+void FileThread::beginFrames(FrameQueue<uint16_t>& queue, const QString& folderName) {
     stopRequest_.store(false);
+    writing_ = &queue;
+    folderName_ = folderName;
+    drain();
+}
+
+void FileThread::drain() {
+    if (writing_ == nullptr) return;  // no writer: frames pushed after the end stay unwritten
     std::vector<uint16_t> frame(Recording::kFrameElements);
-    for (;;) {
-        const bool haveFrame = queue.waitFor(Recording::kFrameElements, kWaitMs);
-        if (!haveFrame) {
-            if (stopRequest_.load()) break;
-            continue;
-        }
-        queue.peek(frame.data(), frame.size());
+    while (writing_->peek(frame.data(), frame.size())) {
         // The folder sits beside the chosen file; each frame gets the file's base name and its number.
         const QString path = recording_->path();
         QStringList parts = path.split(QLatin1Char('/'));
         const QString fileName = parts.takeLast();
         QString folder;
         for (const QString& part : parts) folder += part + QLatin1Char('/');
-        folder += folderName;
+        folder += folderName_;
         QDir().mkpath(folder);
         const QString base = fileName.section(QLatin1Char('.'), 0, 0);
         QFile file(folder + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(frameCounter_.load()) +
                    QStringLiteral(".csv"));
-        queue.pop(frame.size());
+        writing_->pop(frame.size());
         if (file.open(QIODevice::ReadWrite | QIODevice::Text | QIODevice::Truncate)) file.write(frameCsv(frame));
         file.close();
-        if (frameCounter_.fetch_add(1) + 1 >= recording_->framesToRecord.load()) break;
+        if (frameCounter_.fetch_add(1) + 1 >= recording_->framesToRecord.load()) {
+            finishFrames();
+            return;
+        }
     }
-    queue.resize(1);
+    if (stopRequest_.load()) finishFrames();
+}
+
+void FileThread::finishFrames() {
+    writing_->resize(1);
+    writing_ = nullptr;
     const int written = static_cast<int>(frameCounter_.exchange(0));
     emit SaveOK(written);
 }
@@ -79,8 +85,8 @@ void FileThread::writeFrames(FrameQueue<uint16_t>& queue, const QString& folderN
 void FileThread::CloseSaveToCSV() {
     recording_->active.store(false);
     stopRequest_.store(true);
-    recording_->distance.wake();
-    recording_->amplitude.wake();
+    // The writer (if any) writes what is queued, then reports: on the worker's own thread.
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
     QMutexLocker lock(&statisticsMutex_);
     if (statisticsFile_.isOpen()) {
         headerWritten_ = false;

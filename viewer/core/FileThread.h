@@ -1,8 +1,10 @@
 // The file worker: writes recorded frames as CSV files (one file per full-depth or amplitude
 // frame, one line per simple-depth frame in a statistics file) and camera settings as INI files.
-// It lives on its own QThread; the GUI thread pushes frames into the queues of its Recording and
-// starts a writer through a queued call. A writer runs until it has written the frames to
-// record or is asked to stop, then reports the count with SaveOK.
+// It lives on its own QThread; the GUI thread starts a writer through a queued call, pushes
+// frames into the queues of its Recording and after each push queues a call of drain(), which
+// writes every whole frame waiting. The writer ends when it has written the frames to record or,
+// asked to stop, has written what was queued; then it reports the count with SaveOK. Between
+// frames the worker's event loop is free (settings files are written meanwhile).
 #pragma once
 
 #include "core/FrameQueue.h"
@@ -67,6 +69,8 @@ signals:
 public slots:
     void GrayscaleToCsv();
     void DistanceToCsv();
+    // Writes the whole frames waiting in the writer's queue (worker thread, queued after a push).
+    void drain();
     // Any thread: asks a running writer to finish the frames queued and report.
     void CloseSaveToCSV();
     void SimpleToCsv(ushort MeanDis, ushort MaxDis, ushort MinDis, ushort MeanAmp, ushort ValidAmp);
@@ -76,12 +80,16 @@ public slots:
     void ReadInI(QString path);
 
 private:
-    void writeFrames(FrameQueue<uint16_t>& queue, const QString& folderName);
+    void beginFrames(FrameQueue<uint16_t>& queue, const QString& folderName);
+    void finishFrames();
     void finishStatistics();
 
     Recording* recording_;
     std::atomic<uint32_t> frameCounter_{0};
     std::atomic<bool> stopRequest_{false};
+    // Worker thread only: the queue of the writer under way (null between recordings).
+    FrameQueue<uint16_t>* writing_ = nullptr;
+    QString folderName_;
 
     QMutex statisticsMutex_;
     // Guarded by statisticsMutex_ (SimpleToCsv on the worker, CloseSaveToCSV from the GUI):
