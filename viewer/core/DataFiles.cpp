@@ -27,7 +27,9 @@ namespace {
 
 constexpr int kSettingsPauseMs = 10;  // after each successful read or write of a settings file
 
-constexpr double kFrameBytes = 614400;      // one frame of 640 x 480 u16
+constexpr double kFrameBytes = kImagePixels * sizeof(uint16_t);  // one frame of u16
+// The current frame alone: a frame and a little room.
+constexpr double kCurrentFrameBytes = kFrameBytes + 100;
 constexpr double kDiskUnit = 1044480;
 constexpr double kDiskUnitsPerFrame = 1.6;  // a frame's CSV file, generously
 
@@ -68,7 +70,7 @@ DataFiles::~DataFiles() {
 uint32_t DataFiles::framesWithinMemory(uint32_t wanted, uint32_t outputType, double budget) {
     if (wanted * kFrameBytes <= budget) return 0;
     // Full depth keeps two copies of every frame on its way (queue and file text).
-    return outputType == KOR3D_OUTPUT_FULL_DEPTH ? static_cast<uint32_t>(budget / 2 / 307200)
+    return outputType == KOR3D_OUTPUT_FULL_DEPTH ? static_cast<uint32_t>(budget / 2 / kImagePixels)
                                                   : static_cast<uint32_t>(budget / kFrameBytes);
 }
 
@@ -129,7 +131,7 @@ bool DataFiles::startRecording() {
     if (currentOnly) {
         if (!live_->imagePresent()) { params_->showWarning(tr("当前窗口无数据")); return false; }
         if (params_->continuousRunning()) { params_->showWarning(tr("请先停止连续测量")); return false; }
-        if (budget < 614500) { params_->showWarning(tr("剩余内存不足")); return false; }
+        if (budget < kCurrentFrameBytes) { params_->showWarning(tr("剩余内存不足")); return false; }
         if (type == KOR3D_OUTPUT_FULL_DEPTH) {
             if (!live_->fullDepthDrawn()) { params_->showWarning(tr("当前不存在完整深度数据")); return false; }
             params_->showPrompt(tr("将在指定位置创建Distance文件夹"));
@@ -173,7 +175,7 @@ bool DataFiles::startRecording() {
 
     recording_.framesToRecord = frames;
     collected_ = 0;
-    const size_t capacity = currentOnly ? 614500 : static_cast<size_t>(frames) * 614400;
+    const size_t capacity = currentOnly ? size_t(kCurrentFrameBytes) : static_cast<size_t>(frames) * size_t(kFrameBytes);
     if (type == KOR3D_OUTPUT_FULL_DEPTH || type == KOR3D_OUTPUT_AMPLITUDE) {
         const bool depth = type == KOR3D_OUTPUT_FULL_DEPTH;
         FrameQueue<uint16_t>& queue = depth ? recording_.distance : recording_.amplitude;

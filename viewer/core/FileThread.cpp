@@ -14,16 +14,17 @@ QByteArray frameCsv(const std::vector<uint16_t>& frame) {
     QByteArray out;
     out.reserve(static_cast<int>(frame.size() * 6));
     char digits[8];
-    for (size_t row = 0; row < 480; ++row) {
-        for (size_t col = 0; col < 640; ++col) {
-            unsigned v = frame[row * 640 + col];
+    constexpr size_t kWidth = kor910::kImageWidth;
+    for (size_t row = 0; row < size_t(kor910::kImageHeight); ++row) {
+        for (size_t col = 0; col < kWidth; ++col) {
+            unsigned v = frame[row * kWidth + col];
             int n = 0;
             do {
                 digits[n++] = static_cast<char>('0' + v % 10);
                 v /= 10;
             } while (v != 0);
             while (n > 0) out.append(digits[--n]);
-            out.append(col == 639 ? '\n' : ',');
+            out.append(col == kWidth - 1 ? '\n' : ',');
         }
     }
     return out;

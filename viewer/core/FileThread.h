@@ -7,6 +7,7 @@
 // frames the worker's event loop is free (settings files are written meanwhile).
 #pragma once
 
+#include "core/Frame.h"
 #include "core/FrameQueue.h"
 #include "core/SettingsFile.h"
 
@@ -20,7 +21,7 @@
 
 // What the GUI thread and the worker share about the recording under way.
 struct Recording {
-    static constexpr size_t kFrameElements = 640 * 480;
+    static constexpr size_t kFrameElements = kor910::kImagePixels;
 
     FrameQueue<uint16_t> distance;
     FrameQueue<uint16_t> amplitude;

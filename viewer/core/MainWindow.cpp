@@ -617,7 +617,8 @@ void MainWindow::onTreeItemClicked(QTreeWidgetItem* item, int column) {
             params_->showBusy(code);
             return;
         }
-        if (params_->deviceCount() < 5) {
+        // One more than the library takes: a fifth connect is refused by the library itself.
+        if (params_->deviceCount() < GlobalParams::kMaxDevices + 1) {
             openCommunicationSettings();
         } else {
             params_->showWarning(MessageId::ComputerTooLow);
