@@ -392,7 +392,7 @@ void MainWindow::dropDevice(uint8_t id) {
 
 void MainWindow::setConnectFlag() {
     KOR910Device* device = params_->currentDevice();
-    if (device == nullptr) {
+    if (device == nullptr || device->commands() == nullptr) {
         ConnectionLog().append(QStringLiteral("kor910 is nullptr"));
         return;
     }
@@ -512,7 +512,7 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
     refreshStatusBar();
 
     KOR910Device* device = params_->currentDevice();
-    if (device == nullptr) {
+    if (device == nullptr || device->commands() == nullptr) {
         return;
     }
     // The new device's output type, and continuous measurement again when it was paused.

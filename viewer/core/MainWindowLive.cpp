@@ -104,6 +104,7 @@ void MainWindow::RunAll() {
 }
 
 void MainWindow::sendRunMode(KOR910Device* device, uint8_t mode) {
+    if (device == nullptr || device->commands() == nullptr) return;
     // Queued behind any configuration job of the device, so the camera sees the calls in the
     // order they were made; the result is not examined.
     device->commands()->submit(QStringLiteral("run mode %1").arg(mode), [mode](const CommandContext& c) {
@@ -125,7 +126,7 @@ void MainWindow::on_Btn2DSingleRun_clicked() {
 bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, Guard guard, std::function<void()> then) {
     const uint8_t code = params_->busyState(guard);
     KOR910Device* device = params_->currentDevice();
-    if (code != busy::kIdle || device == nullptr) {
+    if (code != busy::kIdle || device == nullptr || device->commands() == nullptr) {
         button->setChecked(false);
         params_->showBusy(code == busy::kIdle ? busy::kNoDevice : code);
         setImagingModeButtons(device != nullptr ? device->outputDataType() : 99);
