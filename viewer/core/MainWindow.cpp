@@ -755,7 +755,6 @@ void MainWindow::applyLanguage(const QString& code) {
 void MainWindow::retranslate() {
     const bool flexHidden = ui_->toolPanel->isHidden();
     const bool flex2Hidden = ui_->dataPanel->isHidden();
-    const QString recordingButton = ui_->BtnDataLogging->text();
     ui_->retranslateUi(this);
     frame_->setTitle(titleText());
     retranslateMenus();
@@ -764,7 +763,9 @@ void MainWindow::retranslate() {
     ui_->pushButton_flex_2->setToolTip(flex2Hidden ? tr("展开数据栏") : tr("隐藏数据栏"));
     ui_->lableROI->setText(params_->roiState() ? tr("ROI状态：开启") : tr("ROI状态：关闭"));
     if (params_->continuousRunning()) ui_->Btn2DOffenRun->setText(tr(" 停止测量"));
-    Q_UNUSED(recordingButton);
+    // The recording button's texts belong to the data files.
+    if (params_->dataRecording()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "停止"));
+    else if (!ui_->BtnDataLogging->isEnabled()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "请等待"));
     applyPanelCaptions();
     refreshStatusBar();
 }
