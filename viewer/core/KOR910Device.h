@@ -105,6 +105,9 @@ public:
     uint32_t pointCount() const { return pointCount_; }
 
     // ---- Configuration: each calls the export of the same name for this device ----
+    // They block for the command's round trip (600 ms more inside a streaming camera's standby
+    // bracket): windows hand their calls to commands() instead; these serve job bodies on the
+    // worker thread (they touch nothing but the handle) and tests.
     uint8_t GetDeviceVersion(uint8_t (&version)[6]);
     uint8_t GetDeviceSN(char (&sn)[KOR3D_SN_BUFFER_SIZE]);
     uint8_t GetOutputDataType(uint32_t* type);
