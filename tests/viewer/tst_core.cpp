@@ -547,6 +547,9 @@ void CoreTest::fullDepthFramesReachTheCopy() {
     QVERIFY(device->newSampleCount() >= 3);
     QCOMPARE(device->curveSamples().back(), pixel / 1000.0);
     lock.unlock();
+    const KOR910Device::CurveSnapshot curve = device->curveSnapshot();
+    QCOMPARE(curve.samples.size(), size_t(KOR910Device::kCurveLength));
+    QCOMPARE(curve.samples.back(), pixel / 1000.0);
     QVERIFY(device->takeFrameCount() >= 3);
     QCOMPARE(device->takeFrameCount(), 0U);
 }

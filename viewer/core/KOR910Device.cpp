@@ -97,6 +97,11 @@ void KOR910Device::setSelectedPixel(uint16_t x, uint16_t y) {
     selectedY_ = std::min<uint16_t>(y, kImageHeight - 1);
 }
 
+KOR910Device::CurveSnapshot KOR910Device::curveSnapshot() const {
+    QMutexLocker lock(&dataMutex_);
+    return CurveSnapshot{std::vector<double>(curve_.begin(), curve_.end()), newSamples_};
+}
+
 void KOR910Device::restartCurve() {
     // Caller holds the data mutex.
     const size_t fresh = std::min<size_t>(newSamples_, curve_.size());

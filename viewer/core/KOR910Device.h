@@ -88,6 +88,13 @@ public:
     uint16_t selectedValue() const;
     uint8_t selectedRoi() const;
     void setSelectedPixel(uint16_t x, uint16_t y);
+    // A copy of the curve samples and the count of new ones, taken under the data mutex: what a
+    // curve window reads without holding any lock of its own.
+    struct CurveSnapshot {
+        std::vector<double> samples;
+        uint32_t newSamples = 0;
+    };
+    CurveSnapshot curveSnapshot() const;
     // Read only while holding dataMutex().
     const std::deque<double>& curveSamples() const { return curve_; }
     uint32_t newSampleCount() const { return newSamples_; }
