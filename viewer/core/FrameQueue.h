@@ -5,7 +5,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <cstddef>
@@ -37,7 +36,6 @@ public:
         std::copy(data + first, data + n, buffer_.begin());
         write_ = (write_ + n) % capacity;
         count_ += n;
-        arrived_.wakeAll();
         return true;
     }
     // Copies the oldest n elements out without removing them; false when fewer are held.
@@ -69,21 +67,8 @@ public:
         QMutexLocker lock(&mutex_);
         return buffer_.size();
     }
-    // Waits up to timeoutMs for at least n elements, or for wake(); true when they are there.
-    bool waitFor(size_t n, unsigned long timeoutMs) const {
-        QMutexLocker lock(&mutex_);
-        if (count_ < n) arrived_.wait(&mutex_, timeoutMs);
-        return count_ >= n;
-    }
-    // Ends a waitFor early (a stop request).
-    void wake() const {
-        QMutexLocker lock(&mutex_);
-        arrived_.wakeAll();
-    }
-
 private:
     mutable QMutex mutex_;
-    mutable QWaitCondition arrived_;
     // Guarded by mutex_:
     std::vector<T> buffer_;
     size_t count_ = 0;
