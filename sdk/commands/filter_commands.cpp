@@ -9,15 +9,17 @@ using namespace kor3d::cmd;
 
 extern "C" {
 
-uint8_t KOR3D_SetSmoothFilter(uint8_t deviceId, uint8_t type, uint32_t argument) {
+uint8_t KOR3D_SetSmoothFilter(uint8_t deviceId, uint8_t type, uint32_t argument) try {
     if (ArgCheck().device(deviceId).require(type < filter::kSmoothTypeCount, msg::kSecondBounds).failed())
         return code(Result::Failed);
     return bracketed(deviceId, [&](Device& dev) {
         return transact(dev, filter::kSmooth.encodeWrite(addressOf(dev), type, argument));
     });
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetSmoothFilter");
 }
 
-uint8_t KOR3D_GetSmoothFilter(uint8_t deviceId, uint8_t* type, uint32_t* argument) {
+uint8_t KOR3D_GetSmoothFilter(uint8_t deviceId, uint8_t* type, uint32_t* argument) try {
     if (ArgCheck().device(deviceId).notNull(type, msg::kSecondNull).notNull(argument, msg::kThirdNull).failed())
         return code(Result::Failed);
     return bracketed(deviceId, [&](Device& dev) {
@@ -26,10 +28,12 @@ uint8_t KOR3D_GetSmoothFilter(uint8_t deviceId, uint8_t* type, uint32_t* argumen
         if (r == Result::Ok) std::tie(*type, *argument) = v;
         return r;
     });
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetSmoothFilter");
 }
 
 uint8_t KOR3D_SetSimpleKalmanFilter(uint8_t deviceId, uint8_t enable, double k, uint32_t frames,
-                                    uint32_t noiseThreshold) {
+                                    uint32_t noiseThreshold) try {
     // K only travels when the filter is switched on; then it must fit K x 1000 in 32 bits.
     if (ArgCheck()
             .device(deviceId)
@@ -45,10 +49,12 @@ uint8_t KOR3D_SetSimpleKalmanFilter(uint8_t deviceId, uint8_t enable, double k, 
         // accepted parameters.
         return firstFailure(switched, transact(dev, *w.params));
     });
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetSimpleKalmanFilter");
 }
 
 uint8_t KOR3D_GetSimpleKalmanFilter(uint8_t deviceId, uint8_t* enable, double* k, uint32_t* frames,
-                                    uint32_t* noiseThreshold) {
+                                    uint32_t* noiseThreshold) try {
     if (ArgCheck()
             .device(deviceId)
             .notNull(enable, msg::kSecondNull)
@@ -68,17 +74,21 @@ uint8_t KOR3D_GetSimpleKalmanFilter(uint8_t deviceId, uint8_t* enable, double* k
         }
         return r;
     });
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetSimpleKalmanFilter");
 }
 
-uint8_t KOR3D_SetEdgeFilter(uint8_t deviceId, uint8_t enable, uint32_t threshold) {
+uint8_t KOR3D_SetEdgeFilter(uint8_t deviceId, uint8_t enable, uint32_t threshold) try {
     if (ArgCheck().device(deviceId, msg::kIdLimit).failed()) return code(Result::Failed);
     Device& dev = device(deviceId);
     dev.edgeFilterOn = enable;
     if (enable != 0) dev.edgeThreshold = threshold;  // switching off keeps the last threshold
     return code(Result::Ok);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetEdgeFilter");
 }
 
-uint8_t KOR3D_GetEdgeFilter(uint8_t deviceId, uint8_t* enable, uint32_t* threshold) {
+uint8_t KOR3D_GetEdgeFilter(uint8_t deviceId, uint8_t* enable, uint32_t* threshold) try {
     if (ArgCheck()
             .device(deviceId, msg::kIdLimit)
             .notNull(enable, msg::kSecondNull)
@@ -89,9 +99,11 @@ uint8_t KOR3D_GetEdgeFilter(uint8_t deviceId, uint8_t* enable, uint32_t* thresho
     *enable = dev.edgeFilterOn.load();
     *threshold = dev.edgeThreshold.load();
     return code(Result::Ok);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetEdgeFilter");
 }
 
-uint8_t KOR3D_SetInvalidPointEnable(uint8_t deviceId, uint8_t enable) {
+uint8_t KOR3D_SetInvalidPointEnable(uint8_t deviceId, uint8_t enable) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     // Nothing travels, yet the switch runs inside the standby bracket like every configuration
     // call: a streaming camera pauses around it.
@@ -99,6 +111,8 @@ uint8_t KOR3D_SetInvalidPointEnable(uint8_t deviceId, uint8_t enable) {
         setInvalidPointEnable(enable != 0);
         return Result::Ok;
     });
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetInvalidPointEnable");
 }
 
 }  // extern "C"

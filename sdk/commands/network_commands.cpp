@@ -28,7 +28,7 @@ uint8_t readPort(uint8_t id, const Command<Fields<uint8_t>>& read, uint8_t port,
 extern "C" {
 
 uint8_t KOR3D_ConfigEthernet(uint8_t deviceId, const uint8_t* address, const uint8_t* mask, const uint8_t* gateway,
-                             uint16_t port) {
+                             uint16_t port) try {
     if (ArgCheck()
             .device(deviceId)
             .notNull(address, msg::kSecondNull)
@@ -42,14 +42,18 @@ uint8_t KOR3D_ConfigEthernet(uint8_t deviceId, const uint8_t* address, const uin
         // request that left the host counts as done. Only a request that could not be sent fails.
         return r == Result::SocketError ? r : Result::Ok;
     });
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ConfigEthernet");
 }
 
-uint8_t KOR3D_SaveTransportConf(uint8_t deviceId) {
+uint8_t KOR3D_SaveTransportConf(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return runOp(deviceId, ethernet::kSave);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SaveTransportConf");
 }
 
-uint8_t KOR3D_SetComInConf(uint8_t deviceId, uint8_t port, uint8_t function, uint8_t polarity) {
+uint8_t KOR3D_SetComInConf(uint8_t deviceId, uint8_t port, uint8_t function, uint8_t polarity) try {
     if (ArgCheck()
             .device(deviceId)
             .require(io::polarityValid(polarity), msg::kSecondBounds)
@@ -58,9 +62,11 @@ uint8_t KOR3D_SetComInConf(uint8_t deviceId, uint8_t port, uint8_t function, uin
             .failed())
         return code(Result::Failed);
     return sendCommand(deviceId, io::kInputWrite, port, function, polarity);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetComInConf");
 }
 
-uint8_t KOR3D_GetComInConf(uint8_t deviceId, uint8_t port, uint8_t* function, uint8_t* polarity) {
+uint8_t KOR3D_GetComInConf(uint8_t deviceId, uint8_t port, uint8_t* function, uint8_t* polarity) try {
     if (ArgCheck()
             .device(deviceId)
             .require(io::inputPortValid(port), msg::kSecondBounds)
@@ -69,9 +75,11 @@ uint8_t KOR3D_GetComInConf(uint8_t deviceId, uint8_t port, uint8_t* function, ui
             .failed())
         return code(Result::Failed);
     return readPort(deviceId, io::kInputRead, port, function, polarity);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetComInConf");
 }
 
-uint8_t KOR3D_SetComOutConf(uint8_t deviceId, uint8_t port, uint8_t function, uint8_t polarity) {
+uint8_t KOR3D_SetComOutConf(uint8_t deviceId, uint8_t port, uint8_t function, uint8_t polarity) try {
     if (ArgCheck()
             .device(deviceId)
             .require(io::polarityValid(polarity), msg::kSecondBounds)
@@ -80,9 +88,11 @@ uint8_t KOR3D_SetComOutConf(uint8_t deviceId, uint8_t port, uint8_t function, ui
             .failed())
         return code(Result::Failed);
     return sendCommand(deviceId, io::kOutputWrite, port, function, polarity);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetComOutConf");
 }
 
-uint8_t KOR3D_GetComOutConf(uint8_t deviceId, uint8_t port, uint8_t* function, uint8_t* polarity) {
+uint8_t KOR3D_GetComOutConf(uint8_t deviceId, uint8_t port, uint8_t* function, uint8_t* polarity) try {
     if (ArgCheck()
             .device(deviceId)
             .require(io::outputPortValid(port), msg::kSecondBounds)
@@ -91,29 +101,39 @@ uint8_t KOR3D_GetComOutConf(uint8_t deviceId, uint8_t port, uint8_t* function, u
             .failed())
         return code(Result::Failed);
     return readPort(deviceId, io::kOutputRead, port, function, polarity);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetComOutConf");
 }
 
-uint8_t KOR3D_ProfileSaveToUser(uint8_t deviceId) {
+uint8_t KOR3D_ProfileSaveToUser(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return runOp(deviceId, profile::kSaveUser);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ProfileSaveToUser");
 }
 
-uint8_t KOR3D_ProfileSaveToFactory(uint8_t deviceId) {
+uint8_t KOR3D_ProfileSaveToFactory(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return runOp(deviceId, profile::kSaveFactory);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ProfileSaveToFactory");
 }
 
-uint8_t KOR3D_ProfileClearUser(uint8_t deviceId) {
+uint8_t KOR3D_ProfileClearUser(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return runOp(deviceId, profile::kClearUser);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ProfileClearUser");
 }
 
-uint8_t KOR3D_ProfileClearFactory(uint8_t deviceId) {
+uint8_t KOR3D_ProfileClearFactory(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return runOp(deviceId, profile::kClearFactory);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ProfileClearFactory");
 }
 
-uint8_t KOR3D_ProfileRestoreFactory(uint8_t deviceId) {
+uint8_t KOR3D_ProfileRestoreFactory(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return bracketed(deviceId, [&](Device& dev) {
         // Every step always runs; the result is the first that failed, so a restore the camera
@@ -126,6 +146,8 @@ uint8_t KOR3D_ProfileRestoreFactory(uint8_t deviceId) {
         const Result saved = transact(dev, Request(profile::kSaveUser, addressOf(dev)));
         return firstFailure(restored, firstFailure(smoothed, saved));
     });
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ProfileRestoreFactory");
 }
 
 }  // extern "C"

@@ -85,80 +85,108 @@ uint8_t roiStatistic(uint8_t deviceId, uint8_t roiId, uint16_t* value, uint16_t 
 
 extern "C" {
 
-KOR3D_API uint8_t KOR3D_SetOutputCallBack(KOR3D_OutputCallBack callback, uint8_t deviceId, void* user) {
+KOR3D_API uint8_t KOR3D_SetOutputCallBack(KOR3D_OutputCallBack callback, uint8_t deviceId, void* user) try {
     if (ArgCheck().device(deviceId).failed()) return kFailed;
     device(deviceId).setOutputCallback(callback, user);
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetOutputCallBack");
 }
 
-KOR3D_API uint8_t KOR3D_StopHeartbeat(uint8_t deviceId) {
+KOR3D_API uint8_t KOR3D_StopHeartbeat(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId, msg::kIdLimit).failed()) return kFailed;
     device(deviceId).heartbeatEnabled = 0;
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_StopHeartbeat");
 }
 
-KOR3D_API uint8_t KOR3D_RecoverHeartbeat(uint8_t deviceId) {
+KOR3D_API uint8_t KOR3D_RecoverHeartbeat(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId, msg::kIdLimit).failed()) return kFailed;
     device(deviceId).heartbeatEnabled = 1;
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_RecoverHeartbeat");
 }
 
-KOR3D_API uint8_t KOR3D_GetAverageDistance_CB(uint8_t deviceId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetAverageDistance_CB(uint8_t deviceId, uint16_t* value) try {
     return statistic(deviceId, value, kDepthStats, &FrameStats::averageDistance);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetAverageDistance_CB");
 }
-KOR3D_API uint8_t KOR3D_GetMaxDistance_CB(uint8_t deviceId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetMaxDistance_CB(uint8_t deviceId, uint16_t* value) try {
     return statistic(deviceId, value, kDepthStats, &FrameStats::maxDistance);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetMaxDistance_CB");
 }
-KOR3D_API uint8_t KOR3D_GetMinDistance_CB(uint8_t deviceId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetMinDistance_CB(uint8_t deviceId, uint16_t* value) try {
     return statistic(deviceId, value, kDepthStats, &FrameStats::minDistance);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetMinDistance_CB");
 }
-KOR3D_API uint8_t KOR3D_GetValidAverAmplitude_CB(uint8_t deviceId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetValidAverAmplitude_CB(uint8_t deviceId, uint16_t* value) try {
     return statistic(deviceId, value, kValidAmplitude, &FrameStats::validAverAmplitude);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetValidAverAmplitude_CB");
 }
-KOR3D_API uint8_t KOR3D_GetAllAverAmplitude_CB(uint8_t deviceId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetAllAverAmplitude_CB(uint8_t deviceId, uint16_t* value) try {
     return statistic(deviceId, value, kDepthStats, &FrameStats::allAverAmplitude);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetAllAverAmplitude_CB");
 }
-KOR3D_API uint8_t KOR3D_GetMaxAmplitudeData_CB(uint8_t deviceId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetMaxAmplitudeData_CB(uint8_t deviceId, uint16_t* value) try {
     return statistic(deviceId, value, kAmplitudeImage, &FrameStats::maxAmplitude);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetMaxAmplitudeData_CB");
 }
-KOR3D_API uint8_t KOR3D_GetMinAmplitudeData_CB(uint8_t deviceId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetMinAmplitudeData_CB(uint8_t deviceId, uint16_t* value) try {
     return statistic(deviceId, value, kAmplitudeImage, &FrameStats::minAmplitude);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetMinAmplitudeData_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetDistanceData_CB(uint8_t deviceId, uint16_t* data) {
+KOR3D_API uint8_t KOR3D_GetDistanceData_CB(uint8_t deviceId, uint16_t* data) try {
     if (ArgCheck().device(deviceId).notNullFrom(2, {data}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kDistanceImage);
     if (store == nullptr) return kFailed;
     std::memcpy(data, store->distance.data(), sizeof store->distance);
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetDistanceData_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetAmplitudeData_CB(uint8_t deviceId, uint16_t* data) {
+KOR3D_API uint8_t KOR3D_GetAmplitudeData_CB(uint8_t deviceId, uint16_t* data) try {
     if (ArgCheck().device(deviceId).notNullFrom(2, {data}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kAmplitudeImage);
     if (store == nullptr) return kFailed;
     std::memcpy(data, store->amplitude.data(), sizeof store->amplitude);
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetAmplitudeData_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetGrayscaleData_CB(uint8_t deviceId, uint8_t* data) {
+KOR3D_API uint8_t KOR3D_GetGrayscaleData_CB(uint8_t deviceId, uint8_t* data) try {
     if (ArgCheck().device(deviceId).notNullFrom(2, {data}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kAmplitudeImage);
     if (store == nullptr) return kFailed;
     std::memcpy(data, store->grayscale.data(), sizeof store->grayscale);
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetGrayscaleData_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetPointCloudData_CB(uint8_t deviceId, KOR3D_Point3D* points, uint32_t* count) {
+KOR3D_API uint8_t KOR3D_GetPointCloudData_CB(uint8_t deviceId, KOR3D_Point3D* points, uint32_t* count) try {
     if (ArgCheck().device(deviceId).notNullFrom(2, {points, count}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kPointCloud);
     if (store == nullptr) return kFailed;
     *count = store->pointCount;
     if (store->pointCount > 0) std::memcpy(points, store->points.data(), store->pointCount * sizeof(KOR3D_Point3D));
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetPointCloudData_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetOutRoiParam_CB(uint8_t deviceId, uint8_t* group, uint8_t* count, uint8_t* ids) {
+KOR3D_API uint8_t KOR3D_GetOutRoiParam_CB(uint8_t deviceId, uint8_t* group, uint8_t* count, uint8_t* ids) try {
     if (ArgCheck().device(deviceId, msg::kIdLimit).notNullFrom(2, {group, count, ids}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kRoiStats);
     if (store == nullptr) return kFailed;
@@ -166,9 +194,11 @@ KOR3D_API uint8_t KOR3D_GetOutRoiParam_CB(uint8_t deviceId, uint8_t* group, uint
     *count = store->roiList.count;
     std::memcpy(ids, store->roiList.ids.data(), store->roiList.count);
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiParam_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetOutSolidRoiParam_CB(uint8_t deviceId, KOR3D_SolidRoiParam* records) {
+KOR3D_API uint8_t KOR3D_GetOutSolidRoiParam_CB(uint8_t deviceId, KOR3D_SolidRoiParam* records) try {
     if (ArgCheck().device(deviceId, msg::kIdLimit).notNullFrom(2, {records}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kSolidRois);
     if (store == nullptr) return kFailed;
@@ -182,10 +212,12 @@ KOR3D_API uint8_t KOR3D_GetOutSolidRoiParam_CB(uint8_t deviceId, KOR3D_SolidRoiP
         std::memcpy(&records[id], &record, sizeof record);
     }
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutSolidRoiParam_CB");
 }
 
 KOR3D_API uint8_t KOR3D_GetOutRoiPointCloudData_CB(uint8_t deviceId, uint8_t roiId, KOR3D_Point3D* points,
-                                                   uint32_t* count) {
+                                                   uint32_t* count) try {
     int position = 0;
     const FrameStore* store = roiFor(deviceId, roiId, {points, count}, kRoiPoints, &position);
     if (store == nullptr) return kFailed;
@@ -194,9 +226,11 @@ KOR3D_API uint8_t KOR3D_GetOutRoiPointCloudData_CB(uint8_t deviceId, uint8_t roi
     if (n > 0)
         std::memcpy(points, store->points.data() + store->roiPointOffset[size_t(position)], n * sizeof(KOR3D_Point3D));
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiPointCloudData_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetOutRoiDistanceData_CB(uint8_t deviceId, uint8_t roiId, uint16_t* pixels, uint16_t* rect) {
+KOR3D_API uint8_t KOR3D_GetOutRoiDistanceData_CB(uint8_t deviceId, uint8_t roiId, uint16_t* pixels, uint16_t* rect) try {
     int position = 0;
     const FrameStore* store = roiFor(deviceId, roiId, {pixels, rect}, kRoiPixels, &position);
     if (store == nullptr) return kFailed;
@@ -206,22 +240,34 @@ KOR3D_API uint8_t KOR3D_GetOutRoiDistanceData_CB(uint8_t deviceId, uint8_t roiId
     const uint16_t r[4] = {rec.left, rec.top, rec.right, rec.bottom};
     std::memcpy(rect, r, sizeof r);
     return kOk;
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiDistanceData_CB");
 }
 
-KOR3D_API uint8_t KOR3D_GetOutRoiAverageDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetOutRoiAverageDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) try {
     return roiStatistic(deviceId, roiId, value, &RoiResult::averageDistance);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiAverageDistance_CB");
 }
-KOR3D_API uint8_t KOR3D_GetOutRoiMaxDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetOutRoiMaxDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) try {
     return roiStatistic(deviceId, roiId, value, &RoiResult::maxDistance);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiMaxDistance_CB");
 }
-KOR3D_API uint8_t KOR3D_GetOutRoiMinDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetOutRoiMinDistance_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) try {
     return roiStatistic(deviceId, roiId, value, &RoiResult::minDistance);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiMinDistance_CB");
 }
-KOR3D_API uint8_t KOR3D_GetOutRoiAllAverAmplitude_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetOutRoiAllAverAmplitude_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) try {
     return roiStatistic(deviceId, roiId, value, &RoiResult::allAverAmplitude);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiAllAverAmplitude_CB");
 }
-KOR3D_API uint8_t KOR3D_GetOutRoiValidAverAmplitude_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) {
+KOR3D_API uint8_t KOR3D_GetOutRoiValidAverAmplitude_CB(uint8_t deviceId, uint8_t roiId, uint16_t* value) try {
     return roiStatistic(deviceId, roiId, value, &RoiResult::validAverAmplitude);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetOutRoiValidAverAmplitude_CB");
 }
 
 }  // extern "C"

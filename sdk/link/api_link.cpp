@@ -8,9 +8,19 @@
 
 using namespace kor3d;
 
+// The internal results are the codes the header promises to C callers.
+static_assert(code(Result::Ok) == KOR3D_OK, "Result::Ok");
+static_assert(code(Result::Failed) == KOR3D_FAILED, "Result::Failed");
+static_assert(code(Result::ConnectFailed) == KOR3D_CONNECT_FAILED, "Result::ConnectFailed");
+static_assert(code(Result::ThreadFailed) == KOR3D_THREAD_FAILED, "Result::ThreadFailed");
+static_assert(code(Result::SocketError) == KOR3D_SOCKET_ERROR, "Result::SocketError");
+static_assert(code(Result::Timeout) == KOR3D_TIMEOUT, "Result::Timeout");
+static_assert(code(Result::BadMarkers) == KOR3D_BAD_MARKERS, "Result::BadMarkers");
+static_assert(code(Result::BadChecksum) == KOR3D_BAD_CHECKSUM, "Result::BadChecksum");
+
 extern "C" {
 
-KOR3D_API uint8_t KOR3D_ConnectByEthernet(const char* ip, uint16_t port, uint8_t* deviceId) {
+KOR3D_API uint8_t KOR3D_ConnectByEthernet(const char* ip, uint16_t port, uint8_t* deviceId) try {
     if (ip == nullptr) {
         debugMessage(msg::kFirstSetNull);
         if (deviceId != nullptr) *deviceId = kNoDevice;
@@ -18,14 +28,18 @@ KOR3D_API uint8_t KOR3D_ConnectByEthernet(const char* ip, uint16_t port, uint8_t
     }
     if (ArgCheck().notNull(deviceId, msg::kThirdNull).failed()) return code(Result::Failed);
     return code(connectDevice(ip, port, deviceId));
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ConnectByEthernet");
 }
 
-KOR3D_API uint8_t KOR3D_DisConnect(uint8_t deviceId) {
+KOR3D_API uint8_t KOR3D_DisConnect(uint8_t deviceId) try {
     if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
     return code(disconnectDevice(deviceId));
+} catch (...) {
+    return exceptionAtEdge("KOR3D_DisConnect");
 }
 
-KOR3D_API uint8_t KOR3D_ScanDeviceList(uint8_t* handles, uint8_t* count) {
+KOR3D_API uint8_t KOR3D_ScanDeviceList(uint8_t* handles, uint8_t* count) try {
     if (ArgCheck().notNull(handles, msg::kFirstSetNull).notNull(count, msg::kSecondNull).failed())
         return code(Result::Failed);
     uint8_t n = 0;
@@ -34,17 +48,23 @@ KOR3D_API uint8_t KOR3D_ScanDeviceList(uint8_t* handles, uint8_t* count) {
     for (uint8_t i = n; i < kMaxDevices; ++i) handles[i] = kNoDevice;
     *count = n;
     return code(Result::Ok);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ScanDeviceList");
 }
 
-KOR3D_API uint8_t KOR3D_ScanDeviceIP(KOR3D_IPText* list, uint8_t* count) {
+KOR3D_API uint8_t KOR3D_ScanDeviceIP(KOR3D_IPText* list, uint8_t* count) try {
     if (ArgCheck().notNull(list, msg::kFirstSetNull).notNull(count, msg::kSecondNull).failed())
         return code(Result::Failed);
     return code(listenForAnnouncements(list, count));
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ScanDeviceIP");
 }
 
-KOR3D_API uint8_t KOR3D_SetDebugCallBack(KOR3D_DebugCallBack callback, void* user) {
+KOR3D_API uint8_t KOR3D_SetDebugCallBack(KOR3D_DebugCallBack callback, void* user) try {
     setDebugCallback(callback, user);
     return code(Result::Ok);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_SetDebugCallBack");
 }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 #include "link/debug_log.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <mutex>
 
 namespace kor3d {
@@ -71,6 +73,23 @@ uint8_t emitDebug(const char* format, const DebugArg* args, size_t argCount) {
     const std::string line = formatDebugLine(format, args, argCount);
     callback(line.c_str(), user);
     return 1;
+}
+
+uint8_t exceptionAtEdge(const char* exportName) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            debugMessage("%s: out of memory\n", exportName);
+        } catch (const std::exception& e) {
+            debugMessage("%s: %s\n", exportName, e.what());
+        } catch (...) {
+            debugMessage("%s: unknown exception\n", exportName);
+        }
+    } catch (...) {
+        // Not even the report could be made (no memory for the line): the result still says so.
+    }
+    return KOR3D_FAILED;
 }
 
 }  // namespace kor3d

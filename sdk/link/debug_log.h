@@ -44,4 +44,9 @@ uint8_t debugMessage(const char* format, A... a) {
     return emitDebug(format, args, sizeof...(A));
 }
 
+// The C edge's last line of defence: every export ends in `catch (...) { return
+// exceptionAtEdge("KOR3D_Name"); }`, so no C++ exception reaches the host program. Called with
+// the exception in flight; reports it as one debug line and returns 2 (failure). Never throws.
+uint8_t exceptionAtEdge(const char* exportName) noexcept;
+
 }  // namespace kor3d

@@ -1,12 +1,13 @@
 // Window chrome and notices: title bar, border strips, toasts, the question box, the about dialog.
 
-#include "AboutDialog.h"
-#include "MyBorderContainer.h"
-#include "MyMessageBox.h"
-#include "MyTitleBar.h"
-#include "Notify.h"
-#include "NotifyManager.h"
-#include "Resources.h"
+#include "chrome/AboutDialog.h"
+#include "chrome/FramelessWindow.h"
+#include "chrome/MyBorderContainer.h"
+#include "chrome/MyMessageBox.h"
+#include "chrome/MyTitleBar.h"
+#include "chrome/Notify.h"
+#include "chrome/NotifyManager.h"
+#include "core/Resources.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -96,6 +97,7 @@ private slots:
     void questionBoxNotModal();
 
     void aboutDialog();
+    void framelessWindowWiresItsButtons();
 };
 
 // ---- Title bar ----------------------------------------------------------------------------------
@@ -401,6 +403,31 @@ void ChromeTest::aboutDialog() {
     QVERIFY(lines.contains("名称：3D910 客户端"));
     QVERIFY(lines.contains("版本：2021-06-09 V1.0.5"));
     QVERIFY(!about.findChild<QLabel*>("labelLogo")->pixmap(Qt::ReturnByValue).isNull());
+}
+
+void ChromeTest::framelessWindowWiresItsButtons() {
+    QWidget window(nullptr, Qt::Window);
+    window.resize(400, 300);
+    auto* frame = new FramelessWindow(&window, {QStringLiteral("标题")});
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(frame->titleBar()->titleContent(), QString("标题"));
+    QCOMPARE(frame->titleBar()->buttonType(), int(MyTitleBar::MinMaxButton));
+    QCOMPARE(frame->titleBar()->backgroundColor(), QColor(80, 80, 80));
+    QVERIFY(!frame->border()->resizable());
+    frame->setTitle(QStringLiteral("Title"));
+    QCOMPARE(frame->titleBar()->titleContent(), QString("Title"));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // By default the close button closes the window; a close action replaces that.
+    int asked = 0;
+    frame->setCloseAction([&asked] { ++asked; });
+    frame->titleBar()->findChild<QPushButton*>("ButtonClose")->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(window.isVisible());
+    frame->setCloseAction({});
+    frame->titleBar()->findChild<QPushButton*>("ButtonClose")->click();
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(ChromeTest)

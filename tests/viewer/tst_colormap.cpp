@@ -1,10 +1,10 @@
 // Colour mapping: the base palette, the colour table built from a palette range, the pixel rule
 // in its three modes, the whole-image mapper against the pixel rule, and the colour widgets'
 // handle and marker limits.
-#include "ColorMap.h"
-#include "MyColorSlide.h"
-#include "MyColorStrip.h"
-#include "MyView.h"
+#include "views/ColorMap.h"
+#include "views/MyColorSlide.h"
+#include "views/MyColorStrip.h"
+#include "views/MyView.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,11 +1,11 @@
 // The viewer's core logic: busy guard, device registry, messages, version text, connection log,
 // platform checks and the frame copy of KOR910Device against a simulated camera.
 
-#include "ConnectionLog.h"
-#include "GlobalParams.h"
-#include "KOR910Device.h"
-#include "Platform.h"
-#include "VersionText.h"
+#include "core/ConnectionLog.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "core/Platform.h"
+#include "core/VersionText.h"
 #include "viewer_support.h"
 
 #include <QDir>
@@ -131,10 +131,10 @@ void CoreTest::busyState() {
     if (device) {
         params.addDevice(new KOR910Device);  // never connected: only "a current device exists"
     }
-    params.continuousRunning = continuous;
-    params.dataRecording = recording;
-    params.firmwareUpgrading = firmware;
-    params.pointCloudStoring = pointCloud;
+    params.setContinuousRunning(continuous);
+    params.setDataRecording(recording);
+    params.setFirmwareUpgrading(firmware);
+    params.setPointCloudStoring(pointCloud);
     QCOMPARE(int(params.busyState(static_cast<uint8_t>(mask))), expected);
 }
 
@@ -407,6 +407,7 @@ void CoreTest::roiPixel() {
     const std::array<std::array<uint16_t, 4>, 4> rects{{{10, 20, 19, 29}, {15, 25, 40, 30}, {0, 0, 639, 479}, {9, 0, 3, 9}}};
     for (size_t r = 0; r < rects.size(); ++r) {
         blocks[r].rect = rects[r];
+        blocks[r].distance.assign(kImagePixels, 0);
         for (size_t i = 0; i < blocks[r].distance.size(); ++i) {
             blocks[r].distance[i] = static_cast<uint16_t>(r * 10000 + i);
         }
@@ -533,16 +534,22 @@ void CoreTest::fullDepthFramesReachTheCopy() {
     QCOMPARE(int(device->SetRunMode(true)), int(KOR3D_OK));
     QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 3, 10000);
     QCOMPARE(int(device->SetRunMode(false)), int(KOR3D_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(device->latestFrame()->sequence, device->framesPublished(), 2000);
 
-    QMutexLocker lock(&device->dataMutex());
+    const kor910::FramePtr frame = device->latestFrame();
     QCOMPARE(device->outputDataType(), 1U);
+    const uint16_t pixel = frame->distance[50 * 640 + 100];
+    QCOMPARE(device->selectedValue(), pixel);
+    QCOMPARE(frame->selectedValue, pixel);
+    QVERIFY(pixel != 0);
+    QMutexLocker lock(&device->dataMutex());
     QCOMPARE(device->curveSamples().size(), size_t(KOR910Device::kCurveLength));
     QVERIFY(device->newSampleCount() >= 3);
-    const uint16_t pixel = device->distanceImage()[50 * 640 + 100];
-    QCOMPARE(device->selectedValue(), pixel);
-    QVERIFY(pixel != 0);
     QCOMPARE(device->curveSamples().back(), pixel / 1000.0);
     lock.unlock();
+    const KOR910Device::CurveSnapshot curve = device->curveSnapshot();
+    QCOMPARE(curve.samples.size(), size_t(KOR910Device::kCurveLength));
+    QCOMPARE(curve.samples.back(), pixel / 1000.0);
     QVERIFY(device->takeFrameCount() >= 3);
     QCOMPARE(device->takeFrameCount(), 0U);
 }

@@ -4,22 +4,26 @@
 //
 // With KOR910_SCREENSHOT_DIR set, the test also writes the pictures of the documentation there.
 
-#include "AppStyle.h"
-#include "CommunicationSettings.h"
-#include "ConnectionLog.h"
-#include "GlobalParams.h"
-#include "MainWindow.h"
-#include "MyMessageBox.h"
-#include "MyTitleBar.h"
-#include "Notify.h"
-#include "NotifyManager.h"
-#include "Platform.h"
-#include "Resources.h"
-#include "VersionText.h"
+#include "core/AppStyle.h"
+#include "settings/CommunicationSettings.h"
+#include "core/ConnectionLog.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "core/MainWindow.h"
+#include "chrome/MyMessageBox.h"
+#include "chrome/MyTitleBar.h"
+#include "chrome/Notify.h"
+#include "chrome/NotifyManager.h"
+#include "core/Platform.h"
+#include "core/Resources.h"
+#include "core/VersionText.h"
 #include "viewer_support.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +99,7 @@ private slots:
     void lostHeartbeatRemovesTheDevice();
     void reconnectTakesTheFreeHandle();
     void englishRetitlesAndRebuildsTheTree();
+    void settingsFilesAfterTwoLanguageSwitches();
     void disconnectFromTheTreeMenu();
 
 private:
@@ -103,6 +108,8 @@ private:
     QLabel* label(const char* name) const { return window_->findChild<QLabel*>(QLatin1String(name)); }
     QTreeWidget* tree() const { return window_->findChild<QTreeWidget*>("treeWidget"); }
     void clickEntry(const QString& text, Qt::MouseButton button = Qt::LeftButton);
+    // Waits until every device's command worker has answered what the window handed it.
+    void settle();
     void shoot(const QString& name, const QList<QWidget*>& extra = {}, QRect crop = {});
 
     std::unique_ptr<NotifyManager> toasts_;
@@ -116,6 +123,8 @@ private:
 };
 
 void EndToEndTest::initTestCase() {
+    // File dialogs as Qt widgets, which the test can answer (not a desktop's own dialog).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     initKor910Resources();
     applyKor910Style(*qApp);
     shotDir_ = qEnvironmentVariable("KOR910_SCREENSHOT_DIR");
@@ -157,6 +166,19 @@ void EndToEndTest::connectThroughWindow(const QString& ip, const QString& port) 
     portField->clear();
     QTest::keyClicks(portField, port);
     QTest::mouseClick(settings->findChild<QPushButton*>("connectBtn"), Qt::LeftButton);
+    settle();
+}
+
+void EndToEndTest::settle() {
+    const auto idle = [this] {
+        if (params_->library()->busy()) return false;
+        for (int i = 0; i < params_->deviceCount(); ++i) {
+            const KOR910Device* device = params_->deviceAt(i);
+            if (device->commands() != nullptr && device->commands()->busy()) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 20000);
 }
 
 void EndToEndTest::clickEntry(const QString& text, Qt::MouseButton button) {
@@ -164,6 +186,7 @@ void EndToEndTest::clickEntry(const QString& text, Qt::MouseButton button) {
     QVERIFY2(item != nullptr, qPrintable(text));
     const QPoint centre = tree()->visualItemRect(item).center();
     QTest::mouseClick(tree()->viewport(), button, Qt::NoModifier, centre);
+    settle();
 }
 
 // A picture of what is on screen: the main window and the given top-level windows at their places.
@@ -188,6 +211,7 @@ void EndToEndTest::shoot(const QString& name, const QList<QWidget*>& extra, QRec
 }
 
 void EndToEndTest::startOffersTheConnectionWindow() {
+    settle();  // the window's device search
     CommunicationSettings* settings = window_->communicationSettings();
     QVERIFY(settings != nullptr);
     QVERIFY(settings->isVisible());
@@ -307,8 +331,8 @@ void EndToEndTest::unreadableDeviceIsRemovedAgain() {
     camera->faults().dropReplies = -1;
     notices_->notices.clear();
     emit params_->setConnectOK();
+    QTRY_COMPARE_WITH_TIMEOUT(params_->deviceCount(), 2, 20000);
 
-    QCOMPARE(params_->deviceCount(), 2);
     QCOMPARE(params_->findDeviceIndex(handle), uint8_t(255));
     QCOMPARE(deviceListTexts(tree()), (QStringList{"设备0", "设备1", "添加设备"}));
     QVERIFY(notices_->sawBody(QStringLiteral("设备信息获取失败，请重试!")));
@@ -396,6 +420,50 @@ void EndToEndTest::englishRetitlesAndRebuildsTheTree() {
     QCOMPARE(window_->titleBar()->titleContent(), QString("KOR3D910 客户端 V1.1.2"));
     QCOMPARE(deviceListTexts(tree()), (QStringList{"设备0", "设备1", "添加设备"}));
     QCOMPARE(label("connectStatus")->text(), QString("已连接(Ethernet)"));
+}
+
+void EndToEndTest::settingsFilesAfterTwoLanguageSwitches() {
+    // The menu's actions outlive every language switch, and so do their connections.
+    window_->onTranslationEnglish();
+    QCOMPARE(window_->exportAction()->text(), QString("Export configuration file"));
+    window_->onTranslationChinese();
+    QCOMPARE(window_->exportAction()->text(), QString("导出配置文件"));
+    QCOMPARE(params_->language(), QString("ZH"));
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/camera.ini");
+    // Answers the next file dialog with path; asks again until the dialog has taken it (its
+    // folder view loads in the background).
+    const auto answerDialog = [&path] {
+        whenShown<QFileDialog>([&path](QFileDialog* dialog) {
+            auto* retry = new QTimer(dialog);
+            QObject::connect(retry, &QTimer::timeout, dialog, [dialog, path] {
+                // Typed into the name field and confirmed, as a user would.
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    name->setText(path);
+                    QTest::keyClick(name, Qt::Key_Return);
+                }
+            });
+            retry->start(200);
+        });
+    };
+    notices_->notices.clear();
+    answerDialog();
+    window_->exportAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(notices_->sawBody(QStringLiteral("配置文件导出成功!")), 10000);
+    QVERIFY(QFile::exists(path));
+
+    // A changed integration time in the file reaches the camera on import.
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue(QStringLiteral("MEASURE_PARAMTER/Integ_Time"), 777u);
+    }
+    answerDialog();
+    window_->importAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(notices_->sawBody(QStringLiteral("配置文件,加载完成!")), 10000);
+    uint32_t integ = 0;
+    QCOMPARE(int(KOR3D_GetIntegTime(params_->currentDeviceId(), &integ)), int(KOR3D_OK));
+    QCOMPARE(integ, 777u);
 }
 
 void EndToEndTest::disconnectFromTheTreeMenu() {

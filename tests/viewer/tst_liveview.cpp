@@ -1,11 +1,11 @@
 // The live image against a simulated camera on 127.0.0.1: frames of the current device drawn
 // through the colour mapping, statistics and pixel read-out, pixel clicks, frames of another
 // device dropped, simple depth leaving the image alone, and the threshold controls' limits.
-#include "ColorMap.h"
-#include "LiveView.h"
-#include "MyColorSlide.h"
-#include "MyColorStrip.h"
-#include "MyView.h"
+#include "views/ColorMap.h"
+#include "views/LiveView.h"
+#include "views/MyColorSlide.h"
+#include "views/MyColorStrip.h"
+#include "views/MyView.h"
 #include "viewer_support.h"
 
 #include <QLabel>
@@ -94,14 +94,10 @@ void LiveViewTest::fullDepthFrameIsMappedAndShown() {
     Live t;
     QVERIFY(t.start(KOR3D_OUTPUT_FULL_DEPTH));
     QVERIFY(t.measureOnce());
-    QCOMPARE(t.live.outputTypeShown(), uint32_t(LiveView::kFullDepth));
+    QCOMPARE(t.live.outputTypeShown(), uint32_t(kor910::kFullDepth));
     QVERIFY(t.live.imagePresent() && t.live.fullDepthDrawn() && t.live.depthDrawn());
     const kor910::FrameStatistics s = t.device->statistics();
-    std::vector<uint16_t> frame;
-    {
-        QMutexLocker lock(&t.device->dataMutex());
-        frame = t.device->distanceImage();
-    }
+    const std::vector<uint16_t> frame = t.device->latestFrame()->distance;
     QCOMPARE(t.live.distanceCopy(), frame);
     const auto p = kor910::color::fullDepthParams(s.maxDistance, 0, 6000, t.live.belowColor(), t.live.aboveColor());
     const QImage& image = t.live.image();
@@ -125,7 +121,7 @@ void LiveViewTest::amplitudeFrameUsesItsOwnRange() {
     Live t;
     QVERIFY(t.start(KOR3D_OUTPUT_AMPLITUDE));
     QVERIFY(t.measureOnce());
-    QCOMPARE(t.live.outputTypeShown(), uint32_t(LiveView::kAmplitude));
+    QCOMPARE(t.live.outputTypeShown(), uint32_t(kor910::kAmplitude));
     QVERIFY(t.live.amplitudeDrawn() && !t.live.fullDepthDrawn());
     const kor910::FrameStatistics s = t.device->statistics();
     const auto p = kor910::color::amplitudeParams(s.maxAmplitude, s.minAmplitude, t.live.belowColor());
@@ -162,7 +158,7 @@ void LiveViewTest::simpleDepthLeavesImageAlone() {
     const QString pixel = t.panel.pixel.text();
     QCOMPARE(int(t.device->SetOutputDataType(KOR3D_OUTPUT_SIMPLE_DEPTH)), int(KOR3D_OK));
     QVERIFY(t.measureOnce());
-    QCOMPARE(t.live.outputTypeShown(), uint32_t(LiveView::kSimpleDepth));
+    QCOMPARE(t.live.outputTypeShown(), uint32_t(kor910::kSimpleDepth));
     QCOMPARE(t.live.image(), before);
     QCOMPARE(t.panel.aver.text(), QString::number(t.device->statistics().averageDistance));
     t.live.clickView(1, 1);  // no image in this mode: the read-out stays

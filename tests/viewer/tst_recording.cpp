@@ -1,11 +1,11 @@
 // Recording and settings files: the frame queue's whole-frame drops, the file worker writing
 // distance and statistics CSV files from frames of a simulated camera on 127.0.0.1, an early
 // stop, and settings files exported from and imported into the simulated camera.
-#include "DataFiles.h"
-#include "FileThread.h"
-#include "LiveView.h"
-#include "KOR910Device.h"
-#include "SettingsFile.h"
+#include "core/DataFiles.h"
+#include "core/FileThread.h"
+#include "views/LiveView.h"
+#include "core/KOR910Device.h"
+#include "core/SettingsFile.h"
 #include "viewer_support.h"
 
 #include <QCheckBox>
@@ -146,11 +146,7 @@ void RecordingTest::oneFullDepthFrameMakesOneFile() {
     QSignalSpy frames(&cam.device, &KOR910Device::ShowImg);
     QCOMPARE(int(cam.device.SingleMeasure()), int(KOR3D_OK));
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 5000);
-    std::vector<uint16_t> frame;
-    {
-        QMutexLocker lock(&cam.device.dataMutex());
-        frame = cam.device.distanceImage();
-    }
+    const std::vector<uint16_t> frame = cam.device.latestFrame()->distance;
 
     QTemporaryDir dir;
     Worker worker;
@@ -245,6 +241,7 @@ void RecordingTest::fullQueueDropsFrameWithoutCorruptingNext() {
     worker.start("GrayscaleToCsv");
     QTRY_COMPARE_WITH_TIMEOUT(worker.files->frameCounter(), 2u, 10000);
     QVERIFY(worker.recording.amplitude.push(d.data(), d.size()));  // wraps around the ring's end
+    worker.start("drain");  // as the GUI does after each push
     QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 10000);
     QCOMPARE(saved.at(0).at(0).toInt(), 3);
     const QString folder = dir.path() + QStringLiteral("/Amplitude/");
@@ -439,7 +436,7 @@ void RecordingTest::drawnFramesAreQueuedWhileRecording() {
     DataFiles files(&params, nullptr, &live, w);
     files.recording().distance.resize(kFrame * 3);
     files.recording().framesToRecord = 2;
-    params.dataRecording = true;
+    params.setDataRecording(true);
     std::vector<std::vector<uint16_t>> drawn;
     connect(&live, &LiveView::frameDrawn, this, [&] { drawn.push_back(live.distanceCopy()); });
 

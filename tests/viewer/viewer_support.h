@@ -1,7 +1,7 @@
 // Helpers shared by the viewer tests: a notice recorder and simulated cameras on 127.0.0.1.
 #pragma once
 
-#include "GlobalParams.h"
+#include "core/GlobalParams.h"
 #include "sim/camera.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class MyBorderContainer;
+class FramelessWindow;
 class MyTitleBar;
 
 namespace Ui {
@@ -19,19 +19,12 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr);
     ~AboutDialog() override;
 
-    MyTitleBar* titleBar() const { return titleBar_; }
-
-public slots:
-    void onButtonMinClicked();
-    void onButtonRestoreClicked();
-    void onButtonMaxClicked();
-    void onButtonCloseClicked();
+    MyTitleBar* titleBar() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<Ui::AboutDialog> ui_;
-    MyTitleBar* titleBar_ = nullptr;
-    MyBorderContainer* border_ = nullptr;
+    FramelessWindow* frame_ = nullptr;
 };

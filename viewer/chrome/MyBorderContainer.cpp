@@ -1,4 +1,4 @@
-#include "MyBorderContainer.h"
+#include "chrome/MyBorderContainer.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "MyMessageBox.h"
+#include "chrome/MyMessageBox.h"
 
-#include "MyTitleBar.h"
+#include "chrome/MyTitleBar.h"
 #include "ui_MyMessageBox.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "Notify.h"
+#include "chrome/Notify.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>

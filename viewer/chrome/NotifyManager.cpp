@@ -1,6 +1,6 @@
-#include "NotifyManager.h"
+#include "chrome/NotifyManager.h"
 
-#include "Notify.h"
+#include "chrome/Notify.h"
 
 #include <QGuiApplication>
 #include <QPropertyAnimation>

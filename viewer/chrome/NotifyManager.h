@@ -2,7 +2,7 @@
 // screen; a fifth pushes the oldest out, and the rest slide down when one disappears.
 #pragma once
 
-#include "GlobalParams.h"
+#include "core/GlobalParams.h"
 
 #include <QList>
 #include <QObject>

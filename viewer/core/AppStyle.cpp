@@ -1,4 +1,4 @@
-#include "AppStyle.h"
+#include "core/AppStyle.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ConnectionLog.h"
+#include "core/ConnectionLog.h"
 
 #include <QDateTime>
 #include <QFile>

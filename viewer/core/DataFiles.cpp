@@ -1,11 +1,11 @@
-#include "DataFiles.h"
+#include "core/DataFiles.h"
 
-#include "GlobalParams.h"
-#include "KOR910Device.h"
-#include "LiveView.h"
-#include "MyMessageBox.h"
-#include "Platform.h"
-#include "SettingsFile.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "views/LiveView.h"
+#include "chrome/MyMessageBox.h"
+#include "core/Platform.h"
+#include "core/SettingsFile.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -16,27 +16,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QThread>
+
+#include <memory>
 
 using namespace kor910;
 
 namespace {
 
-constexpr double kFrameBytes = 614400;      // one frame of 640 x 480 u16
+constexpr int kSettingsPauseMs = 10;  // after each successful read or write of a settings file
+
+constexpr double kFrameBytes = kImagePixels * sizeof(uint16_t);  // one frame of u16
+// The current frame alone: a frame and a little room.
+constexpr double kCurrentFrameBytes = kFrameBytes + 100;
 constexpr double kDiskUnit = 1044480;
 constexpr double kDiskUnitsPerFrame = 1.6;  // a frame's CSV file, generously
-
-// Physical memory available now, in bytes (0 when unknown).
-double availableMemory() {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
-    for (const QByteArray& line : meminfo.readAll().split('\n')) {
-        if (line.startsWith("MemAvailable:")) return line.mid(13).trimmed().split(' ').value(0).toDouble() * 1024;
-    }
-    return 0;
-}
-
-void pauseMs(unsigned long ms) { QThread::msleep(ms); }
 
 }  // namespace
 
@@ -52,7 +47,10 @@ DataFiles::DataFiles(GlobalParams* params, const Platform* platform, LiveView* l
     connect(worker_, &FileThread::SaveOK, this, &DataFiles::SaveOK);
     connect(worker_, &FileThread::ReadInIOK, this, &DataFiles::ReadInIOK);
     connect(worker_, &FileThread::Remind, this, &DataFiles::Remind);
-    if (live_ != nullptr) connect(live_, &LiveView::frameDrawn, this, &DataFiles::frameDrawn);
+    // Frames of the current device, as the device published them.
+    connect(params_, &GlobalParams::currentFrame, this, &DataFiles::frameArrived);
+    connect(this, &DataFiles::saveSettings, worker_, &FileThread::saveSettings);
+    connect(worker_, &FileThread::settingsLoaded, this, &DataFiles::settingsLoaded);
     if (w_.button != nullptr) connect(w_.button, &QPushButton::clicked, this, &DataFiles::on_BtnDataLogging_clicked);
     if (w_.saveCount != nullptr) connect(w_.saveCount, &QLineEdit::textEdited, this, &DataFiles::on_LinSaveCount_textEdited);
     if (w_.currentOnly != nullptr) connect(w_.currentOnly, &QCheckBox::clicked, this, &DataFiles::on_checkBox_2_clicked);
@@ -62,8 +60,9 @@ DataFiles::DataFiles(GlobalParams* params, const Platform* platform, LiveView* l
 DataFiles::~DataFiles() {
     // The window's widgets are gone by now: no report of the worker may reach them.
     disconnect(worker_, nullptr, this, nullptr);
-    // A writer waiting for frames returns on the stop request; then the thread's loop ends.
+    // A writer writes what is queued and ends; then the thread's loop ends.
     worker_->CloseSaveToCSV();
+    QMetaObject::invokeMethod(worker_, "drain", Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }
@@ -71,8 +70,14 @@ DataFiles::~DataFiles() {
 uint32_t DataFiles::framesWithinMemory(uint32_t wanted, uint32_t outputType, double budget) {
     if (wanted * kFrameBytes <= budget) return 0;
     // Full depth keeps two copies of every frame on its way (queue and file text).
-    return outputType == KOR3D_OUTPUT_FULL_DEPTH ? static_cast<uint32_t>(budget / 2 / 307200)
+    return outputType == KOR3D_OUTPUT_FULL_DEPTH ? static_cast<uint32_t>(budget / 2 / kImagePixels)
                                                   : static_cast<uint32_t>(budget / kFrameBytes);
+}
+
+std::optional<uint64_t> DataFiles::freeSpaceFor(const Platform* platform, const QString& recordingPath) {
+    if (platform == nullptr) return std::nullopt;
+    // The folder the files go to, which may lie on another file system than "/".
+    return platform->freeDiskSpace(QFileInfo(recordingPath).absolutePath());
 }
 
 double DataFiles::diskUnits(uint64_t freeBytes) { return static_cast<double>(freeBytes) / kDiskUnit * 0.9; }
@@ -92,7 +97,7 @@ void DataFiles::on_checkBox_2_clicked(bool checked) {
 }
 
 void DataFiles::on_BtnDataLogging_clicked() {
-    if (params_->dataRecording) {
+    if (params_->dataRecording()) {
         stopRecording();
         return;
     }
@@ -100,18 +105,19 @@ void DataFiles::on_BtnDataLogging_clicked() {
 }
 
 bool DataFiles::startRecording() {
-    const uint8_t code = params_->busyState(0xFD);
+    const uint8_t code = params_->busyState(guard::MeasuringAllowed);
     if (code != busy::kIdle) {
         params_->showBusy(code);
         return false;
     }
-    if (params_->roiState) {
+    if (params_->roiState()) {
         params_->showWarning(tr("请先关闭ROI模式!"));
         return false;
     }
     KOR910Device* device = params_->currentDevice();
     const uint32_t type = device->outputDataType();
-    const double budget = availableMemory() * 0.7;
+    const double budget =
+        static_cast<double>(platform_ != nullptr ? platform_->availableMemory().value_or(0) : 0) * 0.7;
     const bool currentOnly = w_.currentOnly != nullptr && w_.currentOnly->isChecked();
     uint32_t frames = 1;
     auto askFewer = [this, &frames](uint32_t n) {
@@ -124,8 +130,8 @@ bool DataFiles::startRecording() {
     };
     if (currentOnly) {
         if (!live_->imagePresent()) { params_->showWarning(tr("当前窗口无数据")); return false; }
-        if (params_->continuousRunning) { params_->showWarning(tr("请先停止连续测量")); return false; }
-        if (budget < 614500) { params_->showWarning(tr("剩余内存不足")); return false; }
+        if (params_->continuousRunning()) { params_->showWarning(tr("请先停止连续测量")); return false; }
+        if (budget < kCurrentFrameBytes) { params_->showWarning(tr("剩余内存不足")); return false; }
         if (type == KOR3D_OUTPUT_FULL_DEPTH) {
             if (!live_->fullDepthDrawn()) { params_->showWarning(tr("当前不存在完整深度数据")); return false; }
             params_->showPrompt(tr("将在指定位置创建Distance文件夹"));
@@ -157,8 +163,7 @@ bool DataFiles::startRecording() {
     const QString path = info.path() + QLatin1Char('/') + device->serialNumber().mid(7) + QLatin1Char('+') + info.fileName();
     recording_.setPath(path);
 
-    const QString drive = path.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
-    const std::optional<uint64_t> freeBytes = platform_ != nullptr ? platform_->freeDiskSpace(drive) : std::nullopt;
+    const std::optional<uint64_t> freeBytes = freeSpaceFor(platform_, path);
     if (!freeBytes) qDebug("ERROR: Call to GetDiskFreeSpaceEx() failed.");
     const double units = diskUnits(freeBytes.value_or(0));
     if (currentOnly) {
@@ -170,7 +175,7 @@ bool DataFiles::startRecording() {
 
     recording_.framesToRecord = frames;
     collected_ = 0;
-    const size_t capacity = currentOnly ? 614500 : static_cast<size_t>(frames) * 614400;
+    const size_t capacity = currentOnly ? size_t(kCurrentFrameBytes) : static_cast<size_t>(frames) * size_t(kFrameBytes);
     if (type == KOR3D_OUTPUT_FULL_DEPTH || type == KOR3D_OUTPUT_AMPLITUDE) {
         const bool depth = type == KOR3D_OUTPUT_FULL_DEPTH;
         FrameQueue<uint16_t>& queue = depth ? recording_.distance : recording_.amplitude;
@@ -193,7 +198,7 @@ bool DataFiles::startRecording() {
         }
     }
     if (!currentOnly) {
-        params_->dataRecording = true;
+        params_->setDataRecording(true);
         recording_.active = true;
         w_.button->setText(tr("停止"));
         w_.button->setIcon(QIcon(QStringLiteral(":/image/resources/停止1.png")));
@@ -205,7 +210,7 @@ bool DataFiles::startRecording() {
 }
 
 void DataFiles::stopRecording() {
-    params_->dataRecording = false;
+    params_->setDataRecording(false);
     recording_.active = false;
     const bool simple = params_->currentDevice() == nullptr ||
                         params_->currentDevice()->outputDataType() == KOR3D_OUTPUT_SIMPLE_DEPTH;
@@ -222,7 +227,7 @@ void DataFiles::stopRecording() {
 
 void DataFiles::SaveOK(int count) {
     params_->showPrompt(tr("存储完成，当前已存储帧数：") + QString::number(count));
-    params_->dataRecording = false;
+    params_->setDataRecording(false);
     recording_.active = false;
     waitingForWorker_ = false;
     w_.button->setEnabled(true);
@@ -233,30 +238,36 @@ void DataFiles::SaveOK(int count) {
 }
 
 void DataFiles::glintTimerOut(bool phase) {
-    if (params_->dataRecording) {
+    if (params_->dataRecording()) {
         w_.button->setIcon(QIcon(phase ? QStringLiteral(":/image/resources/停止1.png")
                                        : QStringLiteral(":/image/resources/停止2.png")));
     }
-    if ((params_->dataRecording || !w_.button->isEnabled()) && w_.status != nullptr) {
+    if ((params_->dataRecording() || !w_.button->isEnabled()) && w_.status != nullptr) {
         w_.status->setText(tr("已采集:") + QString::number(collected_) + QLatin1Char(' ') + tr("已记录:") +
                            QString::number(worker_->frameCounter()));
     }
 }
 
-void DataFiles::frameDrawn(uint type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp) {
-    if (!params_->dataRecording || collected_ >= recording_.framesToRecord.load()) return;
-    switch (type) {
-    case LiveView::kFullDepth:
-        recording_.distance.push(live_->distanceCopy().data(), live_->distanceCopy().size());
+void DataFiles::frameArrived(const FramePtr& frame) {
+    if (!frame || !params_->dataRecording() || collected_ >= recording_.framesToRecord.load()) return;
+    switch (frame->type) {
+    case kFullDepth:
+        if (frame->distance.size() != Recording::kFrameElements) return;
+        recording_.distance.push(frame->distance.data(), frame->distance.size());
+        QMetaObject::invokeMethod(worker_, "drain", Qt::QueuedConnection);
         break;
-    case LiveView::kAmplitude:
-        recording_.amplitude.push(live_->amplitudeCopy().data(), live_->amplitudeCopy().size());
+    case kAmplitude:
+        if (frame->amplitude.size() != Recording::kFrameElements) return;
+        recording_.amplitude.push(frame->amplitude.data(), frame->amplitude.size());
+        QMetaObject::invokeMethod(worker_, "drain", Qt::QueuedConnection);
         break;
-    case LiveView::kSimpleDepth:
-        QMetaObject::invokeMethod(worker_, "SimpleToCsv", Qt::QueuedConnection, Q_ARG(ushort, meanDis),
-                                  Q_ARG(ushort, maxDis), Q_ARG(ushort, minDis), Q_ARG(ushort, meanAmp),
-                                  Q_ARG(ushort, validAmp));
+    case kSimpleDepth: {
+        const FrameStatistics& s = frame->stats;
+        QMetaObject::invokeMethod(worker_, "SimpleToCsv", Qt::QueuedConnection, Q_ARG(ushort, s.averageDistance),
+                                  Q_ARG(ushort, s.maxDistance), Q_ARG(ushort, s.minDistance),
+                                  Q_ARG(ushort, s.allAverAmplitude), Q_ARG(ushort, s.validAverAmplitude));
         break;
+    }
     default:
         return;
     }
@@ -266,7 +277,7 @@ void DataFiles::frameDrawn(uint type, ushort meanDis, ushort maxDis, ushort minD
 // ---- Settings files -------------------------------------------------------------------------------
 
 bool DataFiles::idleForSettings() {
-    const uint8_t code = params_->busyState(0xFF);
+    const uint8_t code = params_->busyState(guard::Everything);
     if (code == busy::kContinuous) {
         emit StopRun();
         return true;
@@ -285,17 +296,40 @@ void DataFiles::action1_2_triggered() {
         params_->showWarning(tr("文件未选择!"));
         return;
     }
-    // The worker is idle between recordings; the record is handed over with the queued signal.
-    if (!readSettingsFromDevice(params_->currentDevice()->handle(), worker_->settings(), [] { pauseMs(10); })) {
-        params_->showWarning(MessageId::ReadFailed);
+    exportTo(path);
+}
+
+void DataFiles::exportTo(const QString& path) {
+    KOR910Device* device = params_->currentDevice();
+    if (device == nullptr || device->commands() == nullptr) {
+        params_->showBusy(busy::kNoDevice);
         return;
     }
-    emit SaveInI(path);
+    // The reads run on the device's command worker; the record goes to the file worker by value.
+    auto record = std::make_shared<SettingsRecord>();
+    device->commands()->submit(
+        QStringLiteral("export settings"),
+        [record](const CommandContext& c) {
+            const bool ok = readSettingsFromDevice(c.handle(), *record, [&c] { c.pause(kSettingsPauseMs); });
+            return CommandResult{ok, uint8_t(ok ? KOR3D_OK : KOR3D_FAILED), {}};
+        },
+        this,
+        [this, record, path](const CommandResult& result) {
+            if (!result.ok) {
+                params_->showWarning(MessageId::ReadFailed);
+                return;
+            }
+            emit saveSettings(path, *record);
+        });
 }
 
 void DataFiles::action1_triggered() {
     if (!idleForSettings()) return;
     const QString path = QFileDialog::getOpenFileName(w_.window, tr("读取文件"), QString(), tr("配置文件(*.ini)"));
+    importFrom(path);
+}
+
+void DataFiles::importFrom(const QString& path) {
     const QString refusal = checkImportPath(path);
     if (!refusal.isEmpty()) {
         params_->showWarning(refusal);
@@ -305,13 +339,30 @@ void DataFiles::action1_triggered() {
 }
 
 void DataFiles::ReadInIOK() {
+    // The record itself arrives with settingsLoaded(), just before this.
+}
+
+void DataFiles::settingsLoaded(const SettingsRecord& record) {
     if (!idleForSettings()) return;
-    if (!applySettingsToDevice(params_->currentDevice()->handle(), worker_->settings(), [] { pauseMs(10); })) {
-        params_->showWarning(MessageId::WriteFailed);
-        return;
-    }
-    params_->currentDevice()->setOutputDataType(worker_->settings().outputDataType);
-    params_->showPrompt(tr("配置文件,加载完成!"));
+    KOR910Device* device = params_->currentDevice();
+    if (device == nullptr || device->commands() == nullptr) return;
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("import settings"),
+        [record](const CommandContext& c) {
+            const bool ok = applySettingsToDevice(c.handle(), record, [&c] { c.pause(kSettingsPauseMs); });
+            return CommandResult{ok, uint8_t(ok ? KOR3D_OK : KOR3D_FAILED), {}};
+        },
+        this,
+        [this, record, target](const CommandResult& result) {
+            if (!result.ok) {
+                params_->showWarning(MessageId::WriteFailed);
+                return;
+            }
+            if (target != nullptr) target->setOutputDataType(record.outputDataType);
+            params_->showPrompt(tr("配置文件,加载完成!"));
+            emit settingsApplied();
+        });
 }
 
 void DataFiles::Remind(bool isOK, QString text) {

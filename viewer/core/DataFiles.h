@@ -4,12 +4,14 @@
 // GUI thread only; the worker talks back through queued signals.
 #pragma once
 
-#include "FileThread.h"
+#include "core/FileThread.h"
+#include "core/Frame.h"
 
 #include <QObject>
 #include <QThread>
 
 #include <cstdint>
+#include <optional>
 
 class GlobalParams;
 class LiveView;
@@ -47,6 +49,8 @@ public:
 
     // The largest number of frames the budget allows, or 0 when the wanted count fits.
     static uint32_t framesWithinMemory(uint32_t wanted, uint32_t outputType, double budgetBytes);
+    // Free space of the folder a recording at this path writes to; nullopt when unknown.
+    static std::optional<uint64_t> freeSpaceFor(const kor910::Platform* platform, const QString& recordingPath);
     // Free space in units of 1 044 480 bytes, times 0.9.
     static double diskUnits(uint64_t freeBytes);
 
@@ -55,6 +59,9 @@ signals:
     void GrayscaleToCsv();
     void SaveInI(QString path);
     void ReadInI(QString path);
+    void saveSettings(QString path, kor910::SettingsRecord record);
+    // An imported settings file has been applied to the camera.
+    void settingsApplied();
     // Continuous measurement must stop first (the main window owns it).
     void StopRun();
 
@@ -64,17 +71,21 @@ public slots:
     void on_checkBox_2_clicked(bool checked);
     void SaveOK(int count);
     void glintTimerOut(bool phase);
-    // A frame was drawn: while recording, queue it (or its statistics line).
-    void frameDrawn(uint type, ushort meanDis, ushort maxDis, ushort minDis, ushort meanAmp, ushort validAmp);
+    // A frame of the current device: while recording, queue it (or its statistics line).
+    void frameArrived(const kor910::FramePtr& frame);
     void action1_2_triggered();
     void action1_triggered();
+    // The two menu entries after their file dialogs.
+    void exportTo(const QString& path);
+    void importFrom(const QString& path);
     void ReadInIOK();
+    void settingsLoaded(const kor910::SettingsRecord& record);
     void Remind(bool isOK, QString text);
 
 private:
     bool startRecording();
     void stopRecording();
-    // busyState(0xFF) for the settings files; continuous measurement is stopped first.
+    // busyState(guard::Everything) for the settings files; continuous measurement is stopped first.
     bool idleForSettings();
 
     GlobalParams* params_;

@@ -1,4 +1,4 @@
-#include "FileThread.h"
+#include "core/FileThread.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,24 +9,22 @@
 
 namespace {
 
-// How long a writer waits for the next frame before it looks at the stop request again.
-constexpr unsigned long kWaitMs = 20;
-
 // One frame as 480 lines of 640 decimal values separated by commas.
 QByteArray frameCsv(const std::vector<uint16_t>& frame) {
     QByteArray out;
     out.reserve(static_cast<int>(frame.size() * 6));
     char digits[8];
-    for (size_t row = 0; row < 480; ++row) {
-        for (size_t col = 0; col < 640; ++col) {
-            unsigned v = frame[row * 640 + col];
+    constexpr size_t kWidth = kor910::kImageWidth;
+    for (size_t row = 0; row < size_t(kor910::kImageHeight); ++row) {
+        for (size_t col = 0; col < kWidth; ++col) {
+            unsigned v = frame[row * kWidth + col];
             int n = 0;
             do {
                 digits[n++] = static_cast<char>('0' + v % 10);
                 v /= 10;
             } while (v != 0);
             while (n > 0) out.append(digits[--n]);
-            out.append(col == 639 ? '\n' : ',');
+            out.append(col == kWidth - 1 ? '\n' : ',');
         }
     }
     return out;
@@ -34,41 +32,53 @@ QByteArray frameCsv(const std::vector<uint16_t>& frame) {
 
 }  // namespace
 
-FileThread::FileThread(Recording* recording, QObject* parent) : QObject(parent), recording_(recording) {}
+FileThread::FileThread(Recording* recording, QObject* parent) : QObject(parent), recording_(recording) {
+    static const int registered = qRegisterMetaType<kor910::SettingsRecord>("kor910::SettingsRecord");
+    Q_UNUSED(registered);
+}
 
 FileThread::~FileThread() = default;
 
-void FileThread::DistanceToCsv() { writeFrames(recording_->distance, QStringLiteral("Distance")); }
+void FileThread::DistanceToCsv() { beginFrames(recording_->distance, QStringLiteral("Distance")); }
 
-void FileThread::GrayscaleToCsv() { writeFrames(recording_->amplitude, QStringLiteral("Amplitude")); }
+void FileThread::GrayscaleToCsv() { beginFrames(recording_->amplitude, QStringLiteral("Amplitude")); }
 
-void FileThread::writeFrames(FrameQueue<uint16_t>& queue, const QString& folderName) {
+void FileThread::beginFrames(FrameQueue<uint16_t>& queue, const QString& folderName) {
     stopRequest_.store(false);
+    writing_ = &queue;
+    folderName_ = folderName;
+    drain();
+}
+
+void FileThread::drain() {
+    if (writing_ == nullptr) return;  // no writer: frames pushed after the end stay unwritten
     std::vector<uint16_t> frame(Recording::kFrameElements);
-    for (;;) {
-        const bool haveFrame = queue.waitFor(Recording::kFrameElements, kWaitMs);
-        if (!haveFrame) {
-            if (stopRequest_.load()) break;
-            continue;
-        }
-        queue.peek(frame.data(), frame.size());
+    while (writing_->peek(frame.data(), frame.size())) {
         // The folder sits beside the chosen file; each frame gets the file's base name and its number.
         const QString path = recording_->path();
         QStringList parts = path.split(QLatin1Char('/'));
         const QString fileName = parts.takeLast();
         QString folder;
         for (const QString& part : parts) folder += part + QLatin1Char('/');
-        folder += folderName;
+        folder += folderName_;
         QDir().mkpath(folder);
         const QString base = fileName.section(QLatin1Char('.'), 0, 0);
         QFile file(folder + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(frameCounter_.load()) +
                    QStringLiteral(".csv"));
-        queue.pop(frame.size());
+        writing_->pop(frame.size());
         if (file.open(QIODevice::ReadWrite | QIODevice::Text | QIODevice::Truncate)) file.write(frameCsv(frame));
         file.close();
-        if (frameCounter_.fetch_add(1) + 1 >= recording_->framesToRecord.load()) break;
+        if (frameCounter_.fetch_add(1) + 1 >= recording_->framesToRecord.load()) {
+            finishFrames();
+            return;
+        }
     }
-    queue.resize(1);
+    if (stopRequest_.load()) finishFrames();
+}
+
+void FileThread::finishFrames() {
+    writing_->resize(1);
+    writing_ = nullptr;
     const int written = static_cast<int>(frameCounter_.exchange(0));
     emit SaveOK(written);
 }
@@ -76,8 +86,8 @@ void FileThread::writeFrames(FrameQueue<uint16_t>& queue, const QString& folderN
 void FileThread::CloseSaveToCSV() {
     recording_->active.store(false);
     stopRequest_.store(true);
-    recording_->distance.wake();
-    recording_->amplitude.wake();
+    // The writer (if any) writes what is queued, then reports: on the worker's own thread.
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
     QMutexLocker lock(&statisticsMutex_);
     if (statisticsFile_.isOpen()) {
         headerWritten_ = false;
@@ -120,10 +130,16 @@ void FileThread::SaveInI(QString FilePath) {
     emit Remind(true, tr("配置文件导出成功!"));
 }
 
+void FileThread::saveSettings(QString path, kor910::SettingsRecord record) {
+    settings_ = record;
+    SaveInI(path);
+}
+
 void FileThread::ReadInI(QString path) {
     if (!kor910::readSettingsFile(path, settings_).isEmpty()) {
         emit Remind(false, tr("配置参数丢失，导入失败!"));
         return;
     }
+    emit settingsLoaded(settings_);
     emit ReadInIOK();
 }

@@ -1,12 +1,15 @@
 // The file worker: writes recorded frames as CSV files (one file per full-depth or amplitude
 // frame, one line per simple-depth frame in a statistics file) and camera settings as INI files.
-// It lives on its own QThread; the GUI thread pushes frames into the queues of its Recording and
-// starts a writer through a queued call. A writer runs until it has written the frames to
-// record or is asked to stop, then reports the count with SaveOK.
+// It lives on its own QThread; the GUI thread starts a writer through a queued call, pushes
+// frames into the queues of its Recording and after each push queues a call of drain(), which
+// writes every whole frame waiting. The writer ends when it has written the frames to record or,
+// asked to stop, has written what was queued; then it reports the count with SaveOK. Between
+// frames the worker's event loop is free (settings files are written meanwhile).
 #pragma once
 
-#include "FrameQueue.h"
-#include "SettingsFile.h"
+#include "core/Frame.h"
+#include "core/FrameQueue.h"
+#include "core/SettingsFile.h"
 
 #include <QFile>
 #include <QMutex>
@@ -18,7 +21,7 @@
 
 // What the GUI thread and the worker share about the recording under way.
 struct Recording {
-    static constexpr size_t kFrameElements = 640 * 480;
+    static constexpr size_t kFrameElements = kor910::kImagePixels;
 
     FrameQueue<uint16_t> distance;
     FrameQueue<uint16_t> amplitude;
@@ -48,7 +51,8 @@ public:
 
     // Files or lines written in the current recording (read by the GUI's status label).
     uint32_t frameCounter() const { return frameCounter_.load(); }
-    // The settings record: filled by the GUI thread before SaveInI, by the worker in ReadInI.
+    // The worker's own settings record: written by SaveInI's caller before the call and by
+    // ReadInI; the GUI gets the values by value through settingsLoaded.
     kor910::SettingsRecord& settings() { return settings_; }
 
     // Opens the statistics file of a simple-depth recording at the recording path (GUI thread,
@@ -56,6 +60,8 @@ public:
     bool openStatisticsFile();
 
 signals:
+    // The record read by ReadInI, by value (emitted just before ReadInIOK).
+    void settingsLoaded(const kor910::SettingsRecord& record);
     void ReadInIOK();
     void Remind(bool isOK, QString text);
     void SaveOK(int count);
@@ -64,19 +70,27 @@ signals:
 public slots:
     void GrayscaleToCsv();
     void DistanceToCsv();
+    // Writes the whole frames waiting in the writer's queue (worker thread, queued after a push).
+    void drain();
     // Any thread: asks a running writer to finish the frames queued and report.
     void CloseSaveToCSV();
     void SimpleToCsv(ushort MeanDis, ushort MaxDis, ushort MinDis, ushort MeanAmp, ushort ValidAmp);
     void SaveInI(QString FilePath);
+    // Writes this record (handed over by value) to the file.
+    void saveSettings(QString path, kor910::SettingsRecord record);
     void ReadInI(QString path);
 
 private:
-    void writeFrames(FrameQueue<uint16_t>& queue, const QString& folderName);
+    void beginFrames(FrameQueue<uint16_t>& queue, const QString& folderName);
+    void finishFrames();
     void finishStatistics();
 
     Recording* recording_;
     std::atomic<uint32_t> frameCounter_{0};
     std::atomic<bool> stopRequest_{false};
+    // Worker thread only: the queue of the writer under way (null between recordings).
+    FrameQueue<uint16_t>* writing_ = nullptr;
+    QString folderName_;
 
     QMutex statisticsMutex_;
     // Guarded by statisticsMutex_ (SimpleToCsv on the worker, CloseSaveToCSV from the GUI):

@@ -69,7 +69,8 @@ public:
         QMutexLocker lock(&mutex_);
         return buffer_.size();
     }
-    // Waits up to timeoutMs for at least n elements, or for wake(); true when they are there.
+    // For a consumer that waits on its own thread (the PLY writer): true once n elements are
+    // queued, false after timeoutMs or a wake().
     bool waitFor(size_t n, unsigned long timeoutMs) const {
         QMutexLocker lock(&mutex_);
         if (count_ < n) arrived_.wait(&mutex_, timeoutMs);
@@ -83,7 +84,7 @@ public:
 
 private:
     mutable QMutex mutex_;
-    mutable QWaitCondition arrived_;
+    mutable QWaitCondition arrived_;  // with mutex_: elements pushed
     // Guarded by mutex_:
     std::vector<T> buffer_;
     size_t count_ = 0;

@@ -1,10 +1,13 @@
-#include "GlobalParams.h"
+#include "core/GlobalParams.h"
+
+#include <utility>
 
 using namespace kor910;
 
 GlobalParams::GlobalParams(QObject* parent) : QObject(parent), messages_(chineseMessages()) {}
 
 GlobalParams::~GlobalParams() {
+    library_.reset();  // a connect under way finishes first
     for (auto& device : devices_) {
         device->Disconnect();
     }
@@ -12,6 +15,11 @@ GlobalParams::~GlobalParams() {
     current_ = nullptr;
     currentId_ = kNoDevice;
     notifier_.reset();
+}
+
+CommandWorker* GlobalParams::library() {
+    if (!library_) library_ = std::make_unique<CommandWorker>(kNoDevice);
+    return library_.get();
 }
 
 void GlobalParams::setNotifier(std::unique_ptr<Notifier> notifier) {
@@ -23,6 +31,9 @@ void GlobalParams::addDevice(KOR910Device* device) {
         return;
     }
     device->setParent(nullptr);  // owned here, not by a window
+    connect(device, &KOR910Device::frameReady, this, [this, device](const FramePtr& frame) {
+        if (device == current_) emit currentFrame(frame);
+    });
     devices_.emplace_back(device);
     current_ = device;
     currentId_ = device->handle();
@@ -108,23 +119,52 @@ uint16_t GlobalParams::allAverAmplitude() const {
     return current_ != nullptr ? current_->statistics().allAverAmplitude : 65535;
 }
 
+bool GlobalParams::isBusy(BusyFlag flag) const {
+    switch (flag) {
+    case BusyFlag::NoDevice: return current_ == nullptr;
+    case BusyFlag::Continuous: return continuousRunning_;
+    case BusyFlag::Recording: return dataRecording_;
+    case BusyFlag::Firmware: return firmwareUpgrading_;
+    case BusyFlag::PointCloudStorage: return pointCloudStoring_;
+    }
+    return false;
+}
+
+void GlobalParams::setFlag(bool& flag, bool on) {
+    if (flag == on) return;
+    flag = on;
+    emit busyChanged();
+}
+
+void GlobalParams::setContinuousRunning(bool on) { setFlag(continuousRunning_, on); }
+void GlobalParams::setDataRecording(bool on) { setFlag(dataRecording_, on); }
+void GlobalParams::setPointCloudStoring(bool on) { setFlag(pointCloudStoring_, on); }
+void GlobalParams::setFirmwareUpgrading(bool on) { setFlag(firmwareUpgrading_, on); }
+
+void GlobalParams::setRoiState(bool on) {
+    if (roiState_ == on) return;
+    roiState_ = on;
+    emit roiStateChanged(on);
+}
+
 uint8_t GlobalParams::busyState(uint8_t mask) const {
-    if ((mask & 0x01) != 0 && current_ == nullptr) {
-        return busy::kNoDevice;
-    }
-    if ((mask & 0x02) != 0 && continuousRunning) {
-        return busy::kContinuous;
-    }
-    if ((mask & 0x08) != 0 && dataRecording) {
-        return busy::kRecording;
-    }
-    if ((mask & 0x10) != 0 && firmwareUpgrading) {
-        return busy::kFirmware;
-    }
-    if ((mask & 0x20) != 0 && pointCloudStoring) {
-        return busy::kPointCloudStorage;
+    // In this order; the first condition asked about and holding decides.
+    static constexpr std::pair<BusyFlag, uint8_t> kOrder[] = {
+        {BusyFlag::NoDevice, busy::kNoDevice},   {BusyFlag::Continuous, busy::kContinuous},
+        {BusyFlag::Recording, busy::kRecording}, {BusyFlag::Firmware, busy::kFirmware},
+        {BusyFlag::PointCloudStorage, busy::kPointCloudStorage},
+    };
+    for (const auto& [flag, code] : kOrder) {
+        if ((mask & static_cast<uint8_t>(flag)) != 0 && isBusy(flag)) return code;
     }
     return busy::kIdle;
+}
+
+bool GlobalParams::idle(Guard guard) {
+    const uint8_t code = busyState(guard);
+    if (code == busy::kIdle) return true;
+    showBusy(code);
+    return false;
 }
 
 void GlobalParams::setLanguage(const QString& code) {

@@ -3,8 +3,8 @@
 // GUI thread only.
 #pragma once
 
-#include "KOR910Device.h"
-#include "Messages.h"
+#include "core/KOR910Device.h"
+#include "core/Messages.h"
 
 #include <QObject>
 #include <QString>
@@ -22,6 +22,39 @@ public:
     virtual void notify(const QString& title, const QString& body, const QString& iconPath, const QString& link) = 0;
 };
 
+// The conditions that can keep an action from running; a guard's mask says which of them it
+// asks about.
+enum class BusyFlag : uint8_t {
+    NoDevice = 0x01,
+    Continuous = 0x02,
+    Recording = 0x08,
+    Firmware = 0x10,
+    PointCloudStorage = 0x20,
+};
+
+// The guard sets of the user actions. The masks are those the actions have always used; bits
+// of no condition (0x04, 0x40, 0x80) change nothing.
+struct Guard {
+    uint8_t mask;
+};
+namespace guard {
+// Every busy state refuses: settings files, profiles, the device IP change, the switch itself.
+constexpr Guard Everything{0xFF};
+// A missing device is no reason to refuse: adding a device and the tool windows.
+constexpr Guard DeviceOptional{0xFE};
+// Continuous measurement may go on: the full-depth mode, the ROI window, starting a recording.
+constexpr Guard MeasuringAllowed{0xFD};
+// Continuous measurement may go on: choosing the device, the amplitude and simple modes.
+constexpr Guard SwitchAllowed{0xF9};
+// Data recording may go on: single measurement.
+constexpr Guard RecordingAllowed{0xF7};
+// Continuous measurement and data recording may go on: starting continuous measurement.
+constexpr Guard MeasuringAndRecordingAllowed{0xF1};
+// The point-cloud window: its storage may go on, or continuous measurement and its storage.
+constexpr Guard PointCloudStorageAllowed{0xDF};
+constexpr Guard MeasuringAndStorageAllowed{0xD9};
+}  // namespace guard
+
 // busyState results: the message entry to show is (code - 1).
 namespace busy {
 constexpr uint8_t kNoDevice = 1;
@@ -38,13 +71,16 @@ class GlobalParams : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxDevices = KOR3D_MAX_DEVICES;
+    static constexpr int kMaxDevices = kor910::kMaxDevices;
 
     explicit GlobalParams(QObject* parent = nullptr);
     // Disconnects and deletes every device, then the notice sink.
     ~GlobalParams() override;
 
     void setNotifier(std::unique_ptr<kor910::Notifier> notifier);
+    // The worker for library calls that belong to no connected device yet: the device search
+    // and the connect itself. Created on first use; GUI thread.
+    kor910::CommandWorker* library();
     kor910::Notifier* notifier() const { return notifier_.get(); }
 
     // ---- Devices ----
@@ -73,15 +109,27 @@ public:
     uint16_t allAverAmplitude() const;
 
     // ---- Busy flags and the guard of user actions ----
-    bool continuousRunning = false;
-    bool dataRecording = false;
-    bool pointCloudStoring = false;
-    bool firmwareUpgrading = false;
-    bool roiState = false;  // some ROI of the current group is enabled on the camera
+    bool continuousRunning() const { return continuousRunning_; }
+    bool dataRecording() const { return dataRecording_; }
+    bool pointCloudStoring() const { return pointCloudStoring_; }
+    bool firmwareUpgrading() const { return firmwareUpgrading_; }
+    bool isBusy(kor910::BusyFlag flag) const;
+    // Each setter emits busyChanged() when the flag changes.
+    void setContinuousRunning(bool on);
+    void setDataRecording(bool on);
+    void setPointCloudStoring(bool on);
+    void setFirmwareUpgrading(bool on);
+    // Some ROI of the current group is enabled on the camera; roiStateChanged() on a change.
+    bool roiState() const { return roiState_; }
+    void setRoiState(bool on);
+
     // The first code whose mask bit is set and whose condition holds: 0x01 no device -> 1,
     // 0x02 continuous measurement -> 2, 0x08 data recording -> 4, 0x10 firmware upgrade -> 5,
     // 0x20 point-cloud storage -> 6; otherwise 255.
     uint8_t busyState(uint8_t mask) const;
+    uint8_t busyState(kor910::Guard guard) const { return busyState(guard.mask); }
+    // busyState(guard); a refusal (code below 255) is shown and false returned.
+    bool idle(kor910::Guard guard);
 
     // ---- Language and messages ----
     // "ZH" or "EN" loads that language's messages; any other code loads nothing. The code is kept.
@@ -103,12 +151,26 @@ public:
 signals:
     // A window finished opening a connection; the main window starts the new device.
     void setConnectOK();
+    // A busy flag changed (the windows enable or disable their buttons).
+    void busyChanged();
+    void roiStateChanged(bool on);
+    // Each frame the current device publishes, on the GUI thread: the fan-out that the live
+    // view, recording and the tool windows subscribe to.
+    void currentFrame(const kor910::FramePtr& frame);
 
 private:
+    void setFlag(bool& flag, bool on);
+
+    bool continuousRunning_ = false;
+    bool dataRecording_ = false;
+    bool pointCloudStoring_ = false;
+    bool firmwareUpgrading_ = false;
+    bool roiState_ = false;
     std::vector<std::unique_ptr<KOR910Device>> devices_;  // in order of connection
     KOR910Device* current_ = nullptr;
     uint8_t currentId_ = kor910::kNoDevice;
     std::unique_ptr<kor910::Notifier> notifier_;
+    std::unique_ptr<kor910::CommandWorker> library_;
     QString language_ = QStringLiteral("ZH");
     kor910::MessageTable messages_;
 };

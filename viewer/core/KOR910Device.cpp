@@ -1,4 +1,4 @@
-#include "KOR910Device.h"
+#include "core/KOR910Device.h"
 
 #include <QMetaType>
 #include <QMutexLocker>
@@ -6,50 +6,21 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kor910 {
-
-RoiPixelHit locateRoiPixel(const std::array<RoiBlock, kRoiCount>& blocks, const RoiFrameHeader& header,
-                           uint16_t x, uint16_t y) {
-    RoiPixelHit hit;
-    const int listed = std::min<int>(header.count, kRoiCount);
-    for (int i = 0; i < listed; ++i) {
-        const uint8_t id = header.ids[static_cast<size_t>(i)];
-        if (id >= kRoiCount) {
-            continue;
-        }
-        const RoiBlock& block = blocks[id];
-        const uint16_t left = block.rect[0];
-        const uint16_t top = block.rect[1];
-        const uint16_t right = block.rect[2];
-        const uint16_t bottom = block.rect[3];
-        if (right < left || bottom < top || x < left || x > right || y < top || y > bottom) {
-            continue;
-        }
-        const size_t index = static_cast<size_t>(y - top) * static_cast<size_t>(right - left + 1) +
-                             static_cast<size_t>(x - left);
-        hit.found = true;
-        hit.roi = id;
-        hit.value = index < block.distance.size() ? block.distance[index] : 0;
-    }
-    return hit;
-}
-
-}  // namespace kor910
-
 using namespace kor910;
 
 KOR910Device::KOR910Device(QObject* parent)
     : QObject(parent),
-      distance_(kImagePixels, 0),
-      amplitude_(kImagePixels, 0),
       curve_(kCurveLength, 0.0),
       pointCloud_(kImagePixels, KOR3D_Point3D{0.0, 0.0, 0.0}) {
     // Queued signals carry the device pointer from the library's threads to the GUI thread.
-    static const int registered = qRegisterMetaType<KOR910Device*>("KOR910Device*");
+    static const int registered = qRegisterMetaType<KOR910Device*>("KOR910Device*") +
+                                  qRegisterMetaType<kor910::FramePtr>("kor910::FramePtr");
     Q_UNUSED(registered);
 }
 
 KOR910Device::~KOR910Device() {
+    // The worker finishes its running job before the link goes.
+    commands_.reset();
     if (handle_ < KOR3D_MAX_DEVICES) {
         Disconnect();
     }
@@ -61,10 +32,15 @@ uint8_t KOR910Device::Connect(const QString& ip, uint16_t port) {
     if (KOR3D_ConnectByEthernet(address.constData(), port, &handle) != KOR3D_OK || handle >= KOR3D_MAX_DEVICES) {
         return KOR3D_FAILED;
     }
+    adopt(handle, ip, port);
+    return KOR3D_OK;
+}
+
+void KOR910Device::adopt(uint8_t handle, const QString& ip, uint16_t port) {
     handle_ = handle;
     ip_ = ip;
     port_ = port;
-    return KOR3D_OK;
+    commands_ = std::make_unique<CommandWorker>(handle_, this);
 }
 
 uint8_t KOR910Device::RegisterOutput() {
@@ -72,6 +48,8 @@ uint8_t KOR910Device::RegisterOutput() {
 }
 
 uint8_t KOR910Device::Disconnect() {
+    // No job may send to a handle that the library hands to the next connection.
+    commands_.reset();
     const uint8_t result = KOR3D_DisConnect(handle_);
     // The link threads are joined by now: no callback can arrive for this object any more.
     if (result == KOR3D_OK) {
@@ -93,10 +71,35 @@ FrameStatistics KOR910Device::statistics() const {
     return stats_;
 }
 
+uint16_t KOR910Device::selectedX() const {
+    QMutexLocker lock(&dataMutex_);
+    return selectedX_;
+}
+
+uint16_t KOR910Device::selectedY() const {
+    QMutexLocker lock(&dataMutex_);
+    return selectedY_;
+}
+
+uint16_t KOR910Device::selectedValue() const {
+    QMutexLocker lock(&dataMutex_);
+    return selectedValue_;
+}
+
+uint8_t KOR910Device::selectedRoi() const {
+    QMutexLocker lock(&dataMutex_);
+    return selectedRoi_;
+}
+
 void KOR910Device::setSelectedPixel(uint16_t x, uint16_t y) {
     QMutexLocker lock(&dataMutex_);
     selectedX_ = std::min<uint16_t>(x, kImageWidth - 1);
     selectedY_ = std::min<uint16_t>(y, kImageHeight - 1);
+}
+
+KOR910Device::CurveSnapshot KOR910Device::curveSnapshot() const {
+    QMutexLocker lock(&dataMutex_);
+    return CurveSnapshot{std::vector<double>(curve_.begin(), curve_.end()), newSamples_};
 }
 
 void KOR910Device::restartCurve() {
@@ -213,99 +216,106 @@ void KOR910Device::OutputCallBack(uint8_t handle, uint8_t event, void* user) {
 }
 
 void KOR910Device::onEvent(uint8_t event) {
-    switch (event) {
-    case EVENT_DEVICE_LOST:
+    if (event == EVENT_DEVICE_LOST) {
         // Removal happens on the GUI thread; the library joins this thread when disconnecting.
         emit setDisconnected(handle_);
         return;
-    case EVENT_SIMPLE_DEPTH: {
-        ++frameCounter_;
-        {
-            QMutexLocker lock(&dataMutex_);
-            outputDataType_.store(2);
-            readDepthStatistics();
-        }
-        emit ShowImg(this);
-        return;
     }
-    case EVENT_FULL_DEPTH:
-    case EVENT_DEPTH_POINT_CLOUD: {
-        ++frameCounter_;
-        {
-            QMutexLocker lock(&dataMutex_);
-            outputDataType_.store(1);
-            readDepthStatistics();
-            readDistanceFrame();
-            if (event == EVENT_DEPTH_POINT_CLOUD) {
-                readSolidRoiRecord();
-            }
-            selectFullFramePixel(distance_);
-            const uint32_t source = curveSource_.load();
-            appendCurveSample((source == 0   ? stats_.averageDistance
-                               : source == 1 ? stats_.minDistance
-                                             : selectedValue_) /
-                              1000.0);
-        }
-        emit ShowImg(this);
-        if (event == EVENT_DEPTH_POINT_CLOUD) {
-            readPointCloud();
-            emit HasPointData(this);
-        }
-        return;
-    }
-    case EVENT_AMPLITUDE: {
-        ++frameCounter_;
-        {
-            QMutexLocker lock(&dataMutex_);
-            outputDataType_.store(0);
-            KOR3D_GetValidAverAmplitude_CB(handle_, &stats_.validAverAmplitude);
-            KOR3D_GetMaxAmplitudeData_CB(handle_, &stats_.maxAmplitude);
-            KOR3D_GetMinAmplitudeData_CB(handle_, &stats_.minAmplitude);
-            KOR3D_GetAmplitudeData_CB(handle_, amplitude_.data());
-            selectFullFramePixel(amplitude_);
-        }
-        emit ShowImg(this);
-        return;
-    }
-    case EVENT_FULL_ROI:
-    case EVENT_ROI_POINT_CLOUD: {
-        ++frameCounter_;
-        {
-            QMutexLocker lock(&dataMutex_);
-            outputDataType_.store(3);
-            readRoiFrame();
-        }
-        emit ShowImg(this);
-        if (event == EVENT_ROI_POINT_CLOUD) {
-            readPointCloud();
-            emit HasPointData(this);
-        }
-        return;
-    }
-    case EVENT_SOLID_ROI: {
-        ++frameCounter_;
-        {
-            QMutexLocker lock(&dataMutex_);
-            outputDataType_.store(1);
-            // Only the solid ROIs' pixels arrive; the rest of the image must read 0.
-            std::fill(distance_.begin(), distance_.end(), 0);
-            KOR3D_GetDistanceData_CB(handle_, distance_.data());
-            KOR3D_GetMaxDistance_CB(handle_, &stats_.maxDistance);
-            readSolidRoiRecord();
-            selectFullFramePixel(distance_);
-            const uint32_t source = curveSource_.load();
-            appendCurveSample((source == 0   ? stats_.averageDistance
-                               : source == 1 ? stats_.minDistance
-                                             : selectedValue_) /
-                              1000.0);
-        }
-        emit ShowImg(this);
-        return;
-    }
-    default:
+    if (event != EVENT_SIMPLE_DEPTH && event != EVENT_FULL_DEPTH && event != EVENT_DEPTH_POINT_CLOUD &&
+        event != EVENT_AMPLITUDE && event != EVENT_FULL_ROI && event != EVENT_ROI_POINT_CLOUD &&
+        event != EVENT_SOLID_ROI) {
         // Simple ROI frames (statistics only) and unknown events are not shown.
         return;
     }
+    ++frameCounter_;
+    auto frame = std::make_shared<Frame>();
+    frame->handle = handle_;
+    frame->event = event;
+    {
+        QMutexLocker lock(&dataMutex_);
+        const uint32_t source = curveSource_.load();
+        switch (event) {
+        case EVENT_SIMPLE_DEPTH:
+            frame->type = kSimpleDepth;
+            readDepthStatistics();
+            break;
+        case EVENT_FULL_DEPTH:
+        case EVENT_DEPTH_POINT_CLOUD:
+            frame->type = kFullDepth;
+            readDepthStatistics();
+            frame->distance.assign(kImagePixels, 0);
+            KOR3D_GetDistanceData_CB(handle_, frame->distance.data());
+            if (event == EVENT_DEPTH_POINT_CLOUD) readSolidRoiRecord(*frame);
+            selectFullFramePixel(*frame, frame->distance);
+            appendCurveSample((source == 0 ? stats_.averageDistance : source == 1 ? stats_.minDistance : selectedValue_) /
+                              1000.0);
+            break;
+        case EVENT_AMPLITUDE:
+            frame->type = kAmplitude;
+            KOR3D_GetValidAverAmplitude_CB(handle_, &stats_.validAverAmplitude);
+            KOR3D_GetMaxAmplitudeData_CB(handle_, &stats_.maxAmplitude);
+            KOR3D_GetMinAmplitudeData_CB(handle_, &stats_.minAmplitude);
+            frame->amplitude.assign(kImagePixels, 0);
+            KOR3D_GetAmplitudeData_CB(handle_, frame->amplitude.data());
+            selectFullFramePixel(*frame, frame->amplitude);
+            break;
+        case EVENT_FULL_ROI:
+        case EVENT_ROI_POINT_CLOUD:
+            frame->type = kRoi;
+            readRoiFrame(*frame);
+            break;
+        case EVENT_SOLID_ROI:
+            frame->type = kFullDepth;
+            // Only the solid ROIs' pixels arrive; the rest of the image reads 0.
+            frame->distance.assign(kImagePixels, 0);
+            KOR3D_GetDistanceData_CB(handle_, frame->distance.data());
+            KOR3D_GetMaxDistance_CB(handle_, &stats_.maxDistance);
+            readSolidRoiRecord(*frame);
+            selectFullFramePixel(*frame, frame->distance);
+            appendCurveSample((source == 0 ? stats_.averageDistance : source == 1 ? stats_.minDistance : selectedValue_) /
+                              1000.0);
+            break;
+        default:
+            break;
+        }
+        outputDataType_.store(frame->type);
+        frame->stats = stats_;
+        frame->solidRoi = solidRoi_;
+        frame->selectedX = selectedX_;
+        frame->selectedY = selectedY_;
+        frame->selectedValue = selectedValue_;
+        frame->selectedRoi = selectedRoi_;
+    }
+    // The data mutex is released before the point-cloud mutex is taken.
+    if (event == EVENT_DEPTH_POINT_CLOUD || event == EVENT_ROI_POINT_CLOUD) readPointCloud(*frame);
+    publish(std::move(frame));
+}
+
+void KOR910Device::publish(std::shared_ptr<Frame> frame) {
+    frame->sequence = published_.fetch_add(1) + 1;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex_);
+        pending_ = std::move(frame);
+    }
+    // One delivery waits on the GUI thread at most; it takes whatever frame is newest by then.
+    if (!deliveryPosted_.exchange(true)) {
+        QMetaObject::invokeMethod(this, "deliverFrame", Qt::QueuedConnection);
+    }
+}
+
+void KOR910Device::deliverFrame() {
+    // Cleared first: a frame published from here on posts the next delivery.
+    deliveryPosted_.store(false);
+    FramePtr frame;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex_);
+        frame = std::move(pending_);
+    }
+    if (!frame) return;
+    latest_ = frame;
+    emit frameReady(frame);
+    emit ShowImg(this);
+    if (frame->pointCloud) emit HasPointData(this);
 }
 
 void KOR910Device::readDepthStatistics() {
@@ -317,19 +327,17 @@ void KOR910Device::readDepthStatistics() {
     KOR3D_GetAllAverAmplitude_CB(handle_, &stats_.allAverAmplitude);
 }
 
-void KOR910Device::readDistanceFrame() {
-    KOR3D_GetDistanceData_CB(handle_, distance_.data());
-}
-
-void KOR910Device::readSolidRoiRecord() {
+void KOR910Device::readSolidRoiRecord(Frame& frame) {
     KOR3D_GetOutSolidRoiParam_CB(handle_, solidRoi_.data());
+    frame.solidRoi = solidRoi_;
 }
 
-void KOR910Device::selectFullFramePixel(const std::vector<uint16_t>& image) {
+void KOR910Device::selectFullFramePixel(Frame& frame, const std::vector<uint16_t>& image) {
+    Q_UNUSED(frame);
     selectedValue_ = image[static_cast<size_t>(selectedY_) * kImageWidth + selectedX_];
 }
 
-void KOR910Device::readRoiFrame() {
+void KOR910Device::readRoiFrame(Frame& frame) {
     selectedValue_ = 0;
     selectedRoi_ = kNoDevice;
     RoiFrameHeader header;
@@ -337,13 +345,14 @@ void KOR910Device::readRoiFrame() {
         header = RoiFrameHeader{};
     }
     header.count = std::min<uint8_t>(header.count, kRoiCount);
-    roiHeader_ = header;
+    frame.roiHeader = header;
     for (int i = 0; i < header.count; ++i) {
         const uint8_t id = header.ids[static_cast<size_t>(i)];
         if (id >= kRoiCount) {
             continue;  // a corrupt id must not index past the eight blocks
         }
-        RoiBlock& block = roiBlocks_[id];
+        RoiBlock& block = frame.roiBlocks[id];
+        block.distance.assign(kImagePixels, 0);
         KOR3D_GetOutRoiDistanceData_CB(handle_, id, block.distance.data(), block.rect.data());
         KOR3D_GetOutRoiAverageDistance_CB(handle_, id, &block.averageDistance);
         KOR3D_GetOutRoiMaxDistance_CB(handle_, id, &block.maxDistance);
@@ -351,7 +360,7 @@ void KOR910Device::readRoiFrame() {
         KOR3D_GetOutRoiAllAverAmplitude_CB(handle_, id, &block.allAverAmplitude);
         KOR3D_GetOutRoiValidAverAmplitude_CB(handle_, id, &block.validAverAmplitude);
     }
-    const RoiPixelHit hit = locateRoiPixel(roiBlocks_, header, selectedX_, selectedY_);
+    const RoiPixelHit hit = locateRoiPixel(frame.roiBlocks, header, selectedX_, selectedY_);
     if (!hit.found) {
         appendCurveSample(0.0);
         return;
@@ -359,7 +368,7 @@ void KOR910Device::readRoiFrame() {
     selectedRoi_ = hit.roi;
     selectedValue_ = hit.value;
     // The selected ROI's figures stand in for the whole frame's, in metres like a full frame.
-    const RoiBlock& block = roiBlocks_[hit.roi];
+    const RoiBlock& block = frame.roiBlocks[hit.roi];
     const uint32_t source = curveSource_.load();
     appendCurveSample((source == 0 ? block.averageDistance : source == 1 ? block.minDistance : hit.value) / 1000.0);
 }
@@ -373,10 +382,12 @@ void KOR910Device::appendCurveSample(double sample) {
     ++newSamples_;
 }
 
-void KOR910Device::readPointCloud() {
+void KOR910Device::readPointCloud(Frame& frame) {
     QMutexLocker lock(&pointCloudMutex_);
     uint32_t count = 0;
     if (KOR3D_GetPointCloudData_CB(handle_, pointCloud_.data(), &count) == KOR3D_OK) {
         pointCount_ = std::min<uint32_t>(count, kImagePixels);
     }
+    frame.pointCloud = std::make_shared<const std::vector<KOR3D_Point3D>>(pointCloud_.begin(),
+                                                                          pointCloud_.begin() + pointCount_);
 }

@@ -2,12 +2,16 @@
 // at connection, and a copy of the last frame the library delivered, kept for the GUI thread.
 //
 // Threads: the object lives on the GUI thread; the library calls OutputCallBack on its stream
-// thread (frames) and its heartbeat thread (lost link). The callback copies the frame under the
-// data mutex (the point cloud under the point-cloud mutex, never both at once) and tells the GUI
-// thread through the signals, which reach MainWindow as queued calls.
+// thread (frames) and its heartbeat thread (lost link). The callback copies each frame out of the
+// library into a new immutable Frame and publishes it: at most one delivery per device waits on
+// the GUI thread, and a frame that arrives while one waits replaces the waiting one. The
+// delivery (GUI thread) emits frameReady(frame), then ShowImg(this) and, with a point cloud,
+// HasPointData(this). Configuration commands go through the device's CommandWorker.
 #pragma once
 
 #include "KOR3D_SDK.h"
+#include "core/CommandWorker.h"
+#include "core/Frame.h"
 
 #include <QMutex>
 #include <QObject>
@@ -18,55 +22,11 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kor910 {
-
-constexpr uint8_t kNoDevice = 99;  // "no device" in the viewer's own records
-constexpr int kImageWidth = KOR3D_IMAGE_WIDTH;
-constexpr int kImageHeight = KOR3D_IMAGE_HEIGHT;
-constexpr int kImagePixels = KOR3D_IMAGE_PIXELS;
-constexpr int kRoiCount = KOR3D_MAX_ROIS;
-
-// What the last frame of each kind said about the whole image.
-struct FrameStatistics {
-    uint16_t averageDistance = 0;
-    uint16_t maxDistance = 0;
-    uint16_t minDistance = 0;
-    uint16_t validAverAmplitude = 0;
-    uint16_t maxAmplitude = 0;
-    uint16_t minAmplitude = 0;
-    uint16_t allAverAmplitude = 0;
-};
-
-// One ROI of the last ROI frame: its pixels (row-major inside the rectangle), its rectangle
-// (left, top, right, bottom, inclusive) and its statistics.
-struct RoiBlock {
-    std::vector<uint16_t> distance = std::vector<uint16_t>(kImagePixels, 0);
-    std::array<uint16_t, 4> rect{};
-    uint16_t averageDistance = 0;
-    uint16_t maxDistance = 0;
-    uint16_t minDistance = 0;
-    uint16_t validAverAmplitude = 0;
-    uint16_t allAverAmplitude = 0;
-};
-
-// Which ROIs the last ROI frame carried.
-struct RoiFrameHeader {
-    std::array<uint8_t, kRoiCount> ids{};
-    uint8_t group = 0;
-    uint8_t count = 0;
-};
-
-// The ROI (among the listed ones) that contains pixel (x, y), and the pixel's value in it. When
-// several contain it the last listed wins. Ids of 8 or more and malformed rectangles are skipped.
-struct RoiPixelHit {
-    bool found = false;
-    uint8_t roi = kNoDevice;
-    uint16_t value = 0;
-};
-RoiPixelHit locateRoiPixel(const std::array<RoiBlock, kRoiCount>& blocks, const RoiFrameHeader& header,
-                           uint16_t x, uint16_t y);
 
 // The viewer's point-cloud mode record: enable flag and mirror mode.
 struct PointCloudMode {
@@ -90,6 +50,8 @@ public:
 
     // 1 on success (address and port stored), 2 on any failure (nothing stored).
     uint8_t Connect(const QString& ip, uint16_t port);
+    // Takes over a connection that KOR3D_ConnectByEthernet made elsewhere (the library worker).
+    void adopt(uint8_t handle, const QString& ip, uint16_t port);
     uint8_t RegisterOutput();
     uint8_t Disconnect();
     uint8_t SetRunMode(bool continuous);
@@ -110,21 +72,33 @@ public:
     // Frame events since the last call (the frame-rate timer reads and resets it).
     uint32_t takeFrameCount() { return frameCounter_.exchange(0); }
 
-    // ---- Frame copy: read only while holding dataMutex() ----
+    // ---- Frames ----
+    // The last frame delivered on the GUI thread (null before the first). GUI thread.
+    kor910::FramePtr latestFrame() const { return latest_; }
+    // Frames published since connection (any thread).
+    uint64_t framesPublished() const { return published_.load(); }
+    // The device's command worker: the one caller of its configuration commands. Null until
+    // connected.
+    kor910::CommandWorker* commands() const { return commands_.get(); }
+
+    // ---- Selected pixel and curve samples (the data mutex guards them) ----
     QMutex& dataMutex() const { return dataMutex_; }
-    const std::vector<uint16_t>& distanceImage() const { return distance_; }
-    const std::vector<uint16_t>& amplitudeImage() const { return amplitude_; }
-    const std::array<kor910::RoiBlock, kor910::kRoiCount>& roiBlocks() const { return roiBlocks_; }
-    const kor910::RoiFrameHeader& roiFrameHeader() const { return roiHeader_; }
-    const std::array<KOR3D_SolidRoiParam, kor910::kRoiCount>& solidRoiRecord() const { return solidRoi_; }
-    uint16_t selectedX() const { return selectedX_; }
-    uint16_t selectedY() const { return selectedY_; }
-    uint16_t selectedValue() const { return selectedValue_; }
-    uint8_t selectedRoi() const { return selectedRoi_; }
+    uint16_t selectedX() const;
+    uint16_t selectedY() const;
+    uint16_t selectedValue() const;
+    uint8_t selectedRoi() const;
     void setSelectedPixel(uint16_t x, uint16_t y);
+    // A copy of the curve samples and the count of new ones, taken under the data mutex: what a
+    // curve window reads without holding any lock of its own.
+    struct CurveSnapshot {
+        std::vector<double> samples;
+        uint32_t newSamples = 0;
+    };
+    CurveSnapshot curveSnapshot() const;
+    // Read only while holding dataMutex().
     const std::deque<double>& curveSamples() const { return curve_; }
     uint32_t newSampleCount() const { return newSamples_; }
-    void restartCurve();  // the samples added since the last restart become 0
+    void restartCurve();  // the samples added since the last restart become 0; hold the data mutex
 
     // ---- Curve window controls (any thread) ----
     void setCurveRecording(bool on) { curveRecording_.store(on ? 1 : 0); }
@@ -138,6 +112,9 @@ public:
     uint32_t pointCount() const { return pointCount_; }
 
     // ---- Configuration: each calls the export of the same name for this device ----
+    // They block for the command's round trip (600 ms more inside a streaming camera's standby
+    // bracket): windows hand their calls to commands() instead; these serve job bodies on the
+    // worker thread (they touch nothing but the handle) and tests.
     uint8_t GetDeviceVersion(uint8_t (&version)[6]);
     uint8_t GetDeviceSN(char (&sn)[KOR3D_SN_BUFFER_SIZE]);
     uint8_t GetOutputDataType(uint32_t* type);
@@ -161,18 +138,23 @@ signals:
     void setDisconnected(int handle);
     void ShowImg(KOR910Device* device);
     void HasPointData(KOR910Device* device);
+    // Each published frame, once, on the GUI thread (coalesced: the newest wins).
+    void frameReady(kor910::FramePtr frame);
+
+private slots:
+    void deliverFrame();
 
 private:
     static void OutputCallBack(uint8_t handle, uint8_t event, void* user);
     void onEvent(uint8_t event);
     // The parts of a frame event; callers hold the data mutex.
     void readDepthStatistics();
-    void readDistanceFrame();
-    void readSolidRoiRecord();
-    void readRoiFrame();
-    void selectFullFramePixel(const std::vector<uint16_t>& image);
+    void readSolidRoiRecord(kor910::Frame& frame);
+    void readRoiFrame(kor910::Frame& frame);
+    void selectFullFramePixel(kor910::Frame& frame, const std::vector<uint16_t>& image);
     void appendCurveSample(double sample);
-    void readPointCloud();
+    void readPointCloud(kor910::Frame& frame);
+    void publish(std::shared_ptr<kor910::Frame> frame);
 
     // Set by Connect on the GUI thread before the callback is registered; constant afterwards.
     uint8_t handle_ = kor910::kNoDevice;
@@ -180,19 +162,22 @@ private:
     uint16_t port_ = 0;  // GUI thread only
     QString version_;    // GUI thread only
     QString serialNumber_;  // GUI thread only
+    std::unique_ptr<kor910::CommandWorker> commands_;  // created by Connect (GUI thread)
+    kor910::FramePtr latest_;  // GUI thread only
 
     std::atomic<uint32_t> outputDataType_{2};  // written by the callback, read by the GUI
     std::atomic<uint32_t> frameCounter_{0};    // callback increments, frame-rate timer resets
     std::atomic<uint8_t> curveRecording_{0};
     std::atomic<uint32_t> curveSource_{0};     // 0 average, 1 minimum, 2 selected pixel
+    std::atomic<uint64_t> published_{0};       // written by the callback only
+    std::atomic<bool> deliveryPosted_{false};  // a deliverFrame() call waits on the GUI thread
+
+    std::mutex pendingMutex_;
+    kor910::FramePtr pending_;  // guarded by pendingMutex_: the newest frame not yet delivered
 
     mutable QMutex dataMutex_;
     // Guarded by dataMutex_:
     kor910::FrameStatistics stats_;
-    std::vector<uint16_t> distance_;
-    std::vector<uint16_t> amplitude_;
-    std::array<kor910::RoiBlock, kor910::kRoiCount> roiBlocks_;
-    kor910::RoiFrameHeader roiHeader_;
     std::array<KOR3D_SolidRoiParam, kor910::kRoiCount> solidRoi_{};
     uint16_t selectedX_ = kor910::kImageWidth / 2;
     uint16_t selectedY_ = kor910::kImageHeight / 2;

@@ -1,15 +1,17 @@
-#include "MainWindow.h"
+#include "core/MainWindow.h"
 
-#include "AboutDialog.h"
-#include "CommunicationSettings.h"
-#include "ConnectionLog.h"
-#include "GlobalParams.h"
-#include "KOR910Device.h"
-#include "LiveView.h"
-#include "MyBorderContainer.h"
-#include "MyTitleBar.h"
-#include "Platform.h"
-#include "VersionText.h"
+#include "chrome/AboutDialog.h"
+#include "settings/CommunicationSettings.h"
+#include "core/ConnectionLog.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "views/LiveView.h"
+#include "chrome/FramelessWindow.h"
+#include "chrome/ToolWindows.h"
+#include "chrome/MyTitleBar.h"
+#include "core/Platform.h"
+#include "core/VersionText.h"
+#include "core/CommandWorker.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTreeWidget>
@@ -45,6 +48,7 @@ const char* const kRunButtonStyle =
     "padding-left:8px}QPushButton:hover{background-color:rgb(82,82,85);}QPushButton:pressed{"
     "background-color:rgb(247, 105, 0);}";
 const char* const kTranslationResource = ":/image/KOR3D910_zh_CN.qm";
+const char* const kConnectionWindow = "connection";
 
 constexpr int kSwitchWindowMs = 3000;
 constexpr int kFpsMs = 1000;
@@ -55,23 +59,14 @@ constexpr int kGlintMs = 500;
 MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), params_(params), platform_(platform) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowIcon(QIcon(QStringLiteral(":/image/resources/corvane_icon.ico")));
 
-    titleBar_ = new MyTitleBar(this);
-    titleBar_->move(0, 0);
-    titleBar_->setTitleWidth(width());
-    titleBar_->setButtonType(MyTitleBar::MinMaxButton);
-    titleBar_->setTitleContent(tr("KOR3D910 客户端 V1.1.2"), 9);
-    titleBar_->setBackgroundColor(80, 80, 80);
-    titleBar_->setTitleIcon(QStringLiteral(":/image/resources/corvane_icon.ico"), QSize(20, 20));
-    titleBar_->raise();
-    connect(titleBar_, &MyTitleBar::signalButtonMinClicked, this, &MainWindow::onButtonMinClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonRestoreClicked, this, &MainWindow::onButtonRestoreClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonMaxClicked, this, &MainWindow::onButtonMaxClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonCloseClicked, this, &MainWindow::onButtonCloseClicked);
-    border_ = new MyBorderContainer(this, minimumHeight(), minimumWidth(), 5);
-    border_->setResizable(false);
+    FramelessWindow::Style chrome;
+    chrome.title = titleText();
+    chrome.minimum = minimumSize();
+    frame_ = new FramelessWindow(this, chrome);
+    titleBar_ = frame_->titleBar();
+    frame_->setCloseAction([this] { onButtonCloseClicked(); });
 
     buildMenuBar();
     ui_->treeWidget->setStyleSheet(QLatin1String(kTreeStyle));
@@ -133,34 +128,50 @@ MainWindow::~MainWindow() {
 
 // ---- Construction helpers --------------------------------------------------------------------------
 
+QString MainWindow::titleText() const {
+    return tr("KOR3D910 客户端 V%1").arg(QStringLiteral(KOR910_VERSION_TEXT));
+}
+
 void MainWindow::buildMenuBar() {
-    if (menuBar_ != nullptr) {
-        menuBar_->close();
-        menuBar_->deleteLater();
-    }
+    // Built once; a language change re-translates the same actions (retranslateMenus).
     menuBar_ = new QMenuBar(ui_->centralwidget);
     menuBar_->setNativeMenuBar(false);
     menuBar_->setStyleSheet(QLatin1String(kMenuBarStyle));
 
-    QMenu* file = menuBar_->addMenu(tr("文件"));
-    // Settings files and profiles arrive with their commands; until then these do nothing.
-    file->addAction(QIcon(QStringLiteral(":/image/resources/daochu.png")), tr("导出配置文件"));
-    file->addAction(QIcon(QStringLiteral(":/image/resources/daoru.png")), tr("导入配置文件"));
-    file->addAction(QIcon(QStringLiteral(":/image/resources/网络.png")), tr("保存网络配置"));
-    file->addAction(QIcon(QStringLiteral(":/image/resources/保存.png")), tr("保存用户配置"));
-    file->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), tr("恢复出厂设置"));
+    fileMenu_ = menuBar_->addMenu(QString());
+    exportAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/daochu.png")), QString());
+    importAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/daoru.png")), QString());
+    // Profiles arrive with their commands; until then these do nothing.
+    saveNetworkAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/网络.png")), QString());
+    saveUserAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/保存.png")), QString());
+    factoryResetAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), QString());
 
-    QMenu* about = menuBar_->addMenu(tr("关于"));
-    QAction* aboutAction = about->addAction(QIcon(QStringLiteral(":/image/resources/关于.png")), tr("关于"));
-    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    aboutMenu_ = menuBar_->addMenu(QString());
+    aboutAction_ = aboutMenu_->addAction(QIcon(QStringLiteral(":/image/resources/关于.png")), QString());
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
 
-    QMenu* language = menuBar_->addMenu(tr("语言"));
-    QAction* chinese = language->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), tr("中文"));
-    QAction* english = language->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), tr("英文"));
-    connect(chinese, &QAction::triggered, this, &MainWindow::onTranslationChinese);
-    connect(english, &QAction::triggered, this, &MainWindow::onTranslationEnglish);
+    languageMenu_ = menuBar_->addMenu(QString());
+    chineseAction_ = languageMenu_->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), QString());
+    englishAction_ = languageMenu_->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), QString());
+    connect(chineseAction_, &QAction::triggered, this, &MainWindow::onTranslationChinese);
+    connect(englishAction_, &QAction::triggered, this, &MainWindow::onTranslationEnglish);
 
+    retranslateMenus();
     ui_->topLayout->insertWidget(0, menuBar_);
+}
+
+void MainWindow::retranslateMenus() {
+    fileMenu_->setTitle(tr("文件"));
+    exportAction_->setText(tr("导出配置文件"));
+    importAction_->setText(tr("导入配置文件"));
+    saveNetworkAction_->setText(tr("保存网络配置"));
+    saveUserAction_->setText(tr("保存用户配置"));
+    factoryResetAction_->setText(tr("恢复出厂设置"));
+    aboutMenu_->setTitle(tr("关于"));
+    aboutAction_->setText(tr("关于"));
+    languageMenu_->setTitle(tr("语言"));
+    chineseAction_->setText(tr("中文"));
+    englishAction_->setText(tr("英文"));
 }
 
 void MainWindow::buildDeviceTree() {
@@ -300,33 +311,75 @@ void MainWindow::setImagingModeButtons(uint32_t type) {
 // ---- Connection lifecycle ------------------------------------------------------------------------
 
 CommunicationSettings* MainWindow::communicationSettings() const {
-    return communicationSettings_;
+    return qobject_cast<CommunicationSettings*>(toolWindows_.value(QLatin1String(kConnectionWindow)).data());
 }
 
 void MainWindow::connectTo(const QString& ip, const QString& port) {
     openCommunicationSettings();
-    communicationSettings_->connectTo(ip, port);
+    CommunicationSettings* settings = communicationSettings();
+    if (settings == nullptr) {
+        emit connectionFinished(false);
+        return;
+    }
+    connect(settings, &CommunicationSettings::connectFinished, this, &MainWindow::connectionFinished,
+            Qt::UniqueConnection);
+    settings->connectTo(ip, port);
 }
 
 void MainWindow::openCommunicationSettings() {
-    if (communicationSettings_ == nullptr) {
-        communicationSettings_ = new CommunicationSettings(params_, this);
-        connect(communicationSettings_, &CommunicationSettings::closeCommunicationSetting, this,
-                &MainWindow::closeCommunicationSetting);
-        connect(this, &MainWindow::ChangeLanguge, communicationSettings_, &CommunicationSettings::ChangeLanguge);
+    openToolWindow(QLatin1String(kConnectionWindow));
+}
+
+QWidget* MainWindow::toolWindow(const QString& name) const {
+    return toolWindows_.value(name).data();
+}
+
+QWidget* MainWindow::openToolWindow(const QString& name) {
+    QWidget* window = toolWindows_.value(name).data();
+    if (window == nullptr) {
+        const ToolWindowEntry* entry = ToolWindows::find(name);
+        if (entry == nullptr) return nullptr;
+        window = entry->create(ToolWindowContext{params_, platform_, this});
+        if (window == nullptr) return nullptr;
+        toolWindows_.insert(name, window);
+        const QMetaObject* meta = window->metaObject();
+        // Language changes reach the window's ChangeLanguge(QString) slot, when it has one.
+        if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
+            connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
+        }
+        // The window's close…() signal: it has closed and goes.
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0 &&
+                method.name().startsWith("close")) {
+                connect(window, method, this, metaObject()->method(metaObject()->indexOfSlot("toolWindowClosed()")));
+                break;
+            }
+        }
     }
     const QRect frame = geometry();
-    communicationSettings_->move(frame.center() - QPoint(communicationSettings_->width() / 2,
-                                                         communicationSettings_->height() / 2));
-    communicationSettings_->hide();
-    communicationSettings_->showNormal();
-    communicationSettings_->raise();
+    window->move(frame.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->hide();
+    window->showNormal();
+    window->raise();
+    return window;
+}
+
+void MainWindow::toolWindowClosed() {
+    auto* window = qobject_cast<QWidget*>(sender());
+    for (auto it = toolWindows_.begin(); it != toolWindows_.end(); ++it) {
+        if (it.value() == window) {
+            toolWindows_.erase(it);
+            break;
+        }
+    }
+    if (window != nullptr) window->deleteLater();
 }
 
 void MainWindow::closeCommunicationSetting() {
-    if (communicationSettings_ != nullptr) {
-        communicationSettings_->deleteLater();
-        communicationSettings_ = nullptr;
+    if (QWidget* window = toolWindow(QLatin1String(kConnectionWindow))) {
+        toolWindows_.remove(QLatin1String(kConnectionWindow));
+        window->deleteLater();
     }
 }
 
@@ -338,37 +391,44 @@ void MainWindow::dropDevice(uint8_t id) {
 }
 
 void MainWindow::setConnectFlag() {
-    const ConnectionLog log;
     KOR910Device* device = params_->currentDevice();
-    if (device == nullptr) {
-        log.append(QStringLiteral("kor910 is nullptr"));
+    if (device == nullptr || device->commands() == nullptr) {
+        ConnectionLog().append(QStringLiteral("kor910 is nullptr"));
         return;
     }
-    const uint8_t id = device->handle();
+    connect(device->commands(), &CommandWorker::busyChanged, this,
+            [this](bool busy) { setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor); }, Qt::UniqueConnection);
+    // Every read is tried, in this order, on the device's worker.
+    auto identity = std::make_shared<Identity>();
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("connection start"),
+        [identity](const CommandContext& c) {
+            identity->versionOk = KOR3D_GetDeviceVersion(c.handle(), identity->version) == KOR3D_OK;
+            identity->snOk = KOR3D_GetDeviceSN(c.handle(), identity->sn) == KOR3D_OK;
+            identity->typeOk = KOR3D_GetOutputDataType(c.handle(), &identity->type) == KOR3D_OK;
+            const bool ok = identity->versionOk && identity->snOk && identity->typeOk;
+            return CommandResult{ok, uint8_t(ok ? KOR3D_OK : KOR3D_FAILED), {}};
+        },
+        this, [this, identity, target](const CommandResult&) {
+            if (target != nullptr) startDevice(target, *identity);
+        });
+}
 
-    // Every read is tried and each failure logged; any failure removes the device again.
-    uint8_t version[6] = {};
-    const bool versionOk = device->GetDeviceVersion(version) == KOR3D_OK;
-    if (!versionOk) {
-        log.append(QStringLiteral("GetDeviceVersion: Error"));
-    }
-    // Sized for the longest serial number the library hands over.
-    char sn[KOR3D_SN_BUFFER_SIZE] = {};
-    const bool snOk = device->GetDeviceSN(sn) == KOR3D_OK;
-    if (!snOk) {
-        log.append(QStringLiteral("GetDeviceSN: Error"));
-    }
-    uint32_t type = device->outputDataType();
-    const bool typeOk = device->GetOutputDataType(&type) == KOR3D_OK;
-    if (!typeOk) {
-        log.append(QStringLiteral("GetOutputDataType: Error"));
-    }
-    if (!versionOk || !snOk || !typeOk) {
+void MainWindow::startDevice(KOR910Device* device, const Identity& identity) {
+    const ConnectionLog log;
+    const uint8_t id = device->handle();
+    // Each failure logged; any failure removes the device again.
+    if (!identity.versionOk) log.append(QStringLiteral("GetDeviceVersion: Error"));
+    if (!identity.snOk) log.append(QStringLiteral("GetDeviceSN: Error"));
+    if (!identity.typeOk) log.append(QStringLiteral("GetOutputDataType: Error"));
+    if (!identity.versionOk || !identity.snOk || !identity.typeOk) {
         dropDevice(id);
         return;
     }
-    device->setVersion(versionText(version));
-    device->setSerialNumber(serialNumberText(sn, sizeof(sn)));
+    const uint32_t type = identity.type;
+    device->setVersion(versionText(identity.version));
+    device->setSerialNumber(serialNumberText(identity.sn, sizeof(identity.sn)));
     device->setOutputDataType(type);
     log.append(QStringLiteral("Device%1 %2:%3 version %4 SN %5")
                    .arg(id)
@@ -378,7 +438,7 @@ void MainWindow::setConnectFlag() {
 
     setMeasurePanel(type);
     setImagingModeButtons(type);
-    params_->roiState = false;
+    params_->setRoiState(false);
     ui_->lableROI->setText(tr("ROI状态：关闭"));
 
     refreshStatusBar();
@@ -394,6 +454,7 @@ void MainWindow::setConnectFlag() {
     applyPanelCaptions();
     refreshStatusBar();
     update();
+    emit deviceStarted(id);
 }
 
 void MainWindow::Socketdisconnect(int device_id) {
@@ -406,8 +467,8 @@ void MainWindow::Socketdisconnect(int device_id) {
         return;
     }
     const uint8_t id = static_cast<uint8_t>(device_id);
-    if (id == params_->currentDeviceId() && params_->continuousRunning) {
-        params_->continuousRunning = false;
+    if (id == params_->currentDeviceId() && params_->continuousRunning()) {
+        params_->setContinuousRunning(false);
         ui_->Btn2DOffenRun->setIcon(QIcon(QStringLiteral(":/image/resources/开始.png")));
         ui_->Btn2DOffenRun->setText(tr(" 连续测量"));
     }
@@ -422,7 +483,7 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
     if (id == params_->currentDeviceId()) {
         return;
     }
-    const uint8_t code = params_->busyState(0xF9);
+    const uint8_t code = params_->busyState(guard::SwitchAllowed);
     if (code != busy::kIdle) {
         params_->showBusy(code);
         return;
@@ -437,9 +498,9 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
         return;
     }
     bool paused = false;
-    const uint8_t running = params_->busyState(0xFF);
+    const uint8_t running = params_->busyState(guard::Everything);
     if (running == busy::kContinuous) {
-        params_->currentDevice()->SetRunMode(false);
+        sendRunMode(params_->currentDevice(), KOR3D_RUN_STANDBY);
         paused = true;
     } else if (running != busy::kIdle) {
         params_->showBusy(running);
@@ -451,22 +512,38 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
     refreshStatusBar();
 
     KOR910Device* device = params_->currentDevice();
-    if (device == nullptr) {
+    if (device == nullptr || device->commands() == nullptr) {
         return;
     }
-    uint32_t type = device->outputDataType();
-    if (device->GetOutputDataType(&type) != KOR3D_OK) {
-        dropDevice(id);
-        return;
-    }
-    device->setOutputDataType(type);
-    setImagingModeButtons(type);
-    setMeasurePanel(type);
-
-    if (paused && device->SetRunMode(true) != KOR3D_OK) {
-        StopRun();
-    }
-    params_->showPrompt(tr("设备切换成功!"));
+    // The new device's output type, and continuous measurement again when it was paused.
+    struct Reads {
+        uint8_t type = 0;
+        bool typeOk = false;
+        bool resumed = true;
+    };
+    auto reads = std::make_shared<Reads>();
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("device switch"),
+        [reads, paused](const CommandContext& c) {
+            reads->typeOk = KOR3D_GetOutputDataType(c.handle(), &reads->type) == KOR3D_OK;
+            if (reads->typeOk && paused) reads->resumed = KOR3D_SetRunMode(c.handle(), KOR3D_RUN_CONTINUOUS) == KOR3D_OK;
+            return CommandResult{reads->typeOk, uint8_t(reads->typeOk ? KOR3D_OK : KOR3D_FAILED), {}};
+        },
+        this, [this, reads, target, id](const CommandResult&) {
+            if (target == nullptr) return;
+            if (!reads->typeOk) {
+                dropDevice(id);
+                return;
+            }
+            target->setOutputDataType(reads->type);
+            if (target == params_->currentDevice()) {
+                setImagingModeButtons(reads->type);
+                setMeasurePanel(reads->type);
+            }
+            if (!reads->resumed) StopRun();
+            params_->showPrompt(tr("设备切换成功!"));
+        });
 }
 
 void MainWindow::changeDeviceTimerOut() {
@@ -477,15 +554,15 @@ void MainWindow::changeDeviceTimerOut() {
 // ---- Measurement --------------------------------------------------------------------------------
 
 void MainWindow::StopRun() {
-    if (!params_->continuousRunning) {
+    if (!params_->continuousRunning()) {
         return;
     }
     if (KOR910Device* device = params_->currentDevice()) {
-        device->SetRunMode(false);
+        sendRunMode(device, KOR3D_RUN_STANDBY);
     }
     ui_->Btn2DOffenRun->setIcon(QIcon(QStringLiteral(":/image/resources/开始.png")));
     ui_->Btn2DOffenRun->setText(tr(" 连续测量"));
-    params_->continuousRunning = false;
+    params_->setContinuousRunning(false);
     params_->showPrompt(tr("连续测量已停止!"));
 }
 
@@ -497,7 +574,7 @@ void MainWindow::fpsTimerOut() {
 
 void MainWindow::glintTimerOut() {
     blinkPhase_ = !blinkPhase_;
-    if (params_->continuousRunning) {
+    if (params_->continuousRunning()) {
         ui_->Btn2DOffenRun->setIcon(QIcon(blinkPhase_ ? QStringLiteral(":/image/resources/停止1.png")
                                                       : QStringLiteral(":/image/resources/停止2.png")));
     }
@@ -533,14 +610,15 @@ void MainWindow::onTreeItemClicked(QTreeWidgetItem* item, int column) {
     }
     switch (item->data(0, kKindRole).toInt()) {
     case KindAddDevice: {
-        const uint8_t code = params_->busyState(0xFE);
+        const uint8_t code = params_->busyState(guard::DeviceOptional);
         if (code == busy::kContinuous) {
             StopRun();
         } else if (code != busy::kIdle) {
             params_->showBusy(code);
             return;
         }
-        if (params_->deviceCount() < 5) {
+        // One more than the library takes: a fifth connect is refused by the library itself.
+        if (params_->deviceCount() < GlobalParams::kMaxDevices + 1) {
             openCommunicationSettings();
         } else {
             params_->showWarning(MessageId::ComputerTooLow);
@@ -551,7 +629,47 @@ void MainWindow::onTreeItemClicked(QTreeWidgetItem* item, int column) {
         onDeviceEntryClicked(static_cast<uint8_t>(item->data(0, kHandleRole).toInt()));
         return;
     default:
-        // The tool windows come with their own issues.
+        openTreeWindow(item->data(0, kKindRole).toInt());
+        return;
+    }
+}
+
+void MainWindow::openTreeWindow(int kind) {
+    // The registered window of each entry, and the guard its click asks first. A name with no
+    // window registered yet does nothing.
+    enum Continuous { Accepted, Stopped };  // what a click does while measuring continuously
+    struct Entry {
+        int kind;
+        const char* name;
+        bool guarded;
+        Guard guard;
+        Continuous continuous;
+    };
+    static constexpr Entry kEntries[] = {
+        // The settings windows pause measurement themselves while they read the camera.
+        {KindBasicConfig, "basic", true, guard::DeviceOptional, Accepted},
+        {KindIOConfig, "io", true, guard::DeviceOptional, Accepted},
+        {KindFilterConfig, "filter", true, guard::DeviceOptional, Accepted},
+        {KindSensitiveArea, "roi", true, guard::MeasuringAllowed, Accepted},
+        {KindUpgrade, "firmware", true, guard::DeviceOptional, Stopped},
+        {KindModifyIP, "device-ip", true, guard::Everything, Stopped},
+        {KindSearchDevice, "search", false, guard::Everything, Accepted},
+        {KindChangeLocalIP, "local-ip", false, guard::Everything, Accepted},
+    };
+    for (const Entry& entry : kEntries) {
+        if (entry.kind != kind) continue;
+        const QString name = QLatin1String(entry.name);
+        if (ToolWindows::find(name) == nullptr) return;
+        if (entry.guarded) {
+            const uint8_t code = params_->busyState(entry.guard);
+            if (code == busy::kContinuous && entry.continuous == Stopped) {
+                StopRun();
+            } else if (code != busy::kIdle && code != busy::kContinuous) {
+                params_->showBusy(code);
+                return;
+            }
+        }
+        openToolWindow(name);
         return;
     }
 }
@@ -624,24 +742,38 @@ void MainWindow::onTranslationChinese() {
 }
 
 void MainWindow::applyLanguage(const QString& code) {
-    const bool flexHidden = ui_->toolPanel->isHidden();
-    const bool flex2Hidden = ui_->dataPanel->isHidden();
-    ui_->retranslateUi(this);
     params_->setLanguage(code);
-    titleBar_->setTitleContent(tr("KOR3D910 客户端 V1.1.2"), 9);
-    buildMenuBar();
+    retranslate();
     buildDeviceTree();
     for (int i = 0; i < params_->deviceCount(); ++i) {
         addDeviceEntry(params_->deviceAt(i)->handle());
     }
+    language_ = code;
+    emit ChangeLanguge(code);
+}
+
+void MainWindow::retranslate() {
+    const bool flexHidden = ui_->toolPanel->isHidden();
+    const bool flex2Hidden = ui_->dataPanel->isHidden();
+    ui_->retranslateUi(this);
+    frame_->setTitle(titleText());
+    retranslateMenus();
     // The form's texts are back to their defaults: put the state-dependent ones back.
     ui_->pushButton_flex->setToolTip(flexHidden ? tr("展开工具栏") : tr("隐藏工具栏"));
     ui_->pushButton_flex_2->setToolTip(flex2Hidden ? tr("展开数据栏") : tr("隐藏数据栏"));
-    ui_->lableROI->setText(params_->roiState ? tr("ROI状态：开启") : tr("ROI状态：关闭"));
+    ui_->lableROI->setText(params_->roiState() ? tr("ROI状态：开启") : tr("ROI状态：关闭"));
+    if (params_->continuousRunning()) ui_->Btn2DOffenRun->setText(tr(" 停止测量"));
+    // The recording button's texts belong to the data files.
+    if (params_->dataRecording()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "停止"));
+    else if (!ui_->BtnDataLogging->isEnabled()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "请等待"));
     applyPanelCaptions();
     refreshStatusBar();
-    language_ = code;
-    emit ChangeLanguge(code);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // Installing or removing the translator reaches every window as a language change.
+    if (event->type() == QEvent::LanguageChange && frame_ != nullptr) retranslate();
+    QMainWindow::changeEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

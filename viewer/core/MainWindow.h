@@ -3,19 +3,26 @@
 // the status bar. It starts each new connection, switches between cameras and closes them.
 #pragma once
 
+#include "core/GlobalParams.h"
+
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CommunicationSettings;
 class GlobalParams;
 class KOR910Device;
 class LiveView;
-class MyBorderContainer;
+class DataFiles;
+class FramelessWindow;
+class QAction;
+class QMenu;
 class MyTitleBar;
 class QMenuBar;
 class QRadioButton;
@@ -56,8 +63,16 @@ public:
     MainWindow(GlobalParams* params, const kor910::Platform* platform, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Connects through the connection settings window, as if the user typed and clicked.
+    // Connects through the connection settings window, as if the user typed and clicked;
+    // connectionFinished() tells how it went.
     void connectTo(const QString& ip, const QString& port);
+    // Opens the registered tool window of this name (created on first use, then raised); null
+    // when no window has that name.
+    QWidget* openToolWindow(const QString& name);
+    QWidget* toolWindow(const QString& name) const;
+    DataFiles* dataFiles() const { return dataFiles_; }
+    QAction* exportAction() const { return exportAction_; }
+    QAction* importAction() const { return importAction_; }
 
     CommunicationSettings* communicationSettings() const;
     MyTitleBar* titleBar() const { return titleBar_; }
@@ -65,8 +80,8 @@ public:
     QString language() const { return language_; }
     int switchClickCount() const { return switchClicks_; }
     LiveView* liveView() const { return liveView_; }
-    // Chooses the imaging mode (0 amplitude, 1 full depth) and starts continuous measurement, as
-    // the buttons would; false when the current device is missing, busy or refuses the mode.
+    // Chooses the imaging mode (0 amplitude, 1 full depth) and starts continuous measurement once
+    // the camera took it, as the buttons would; false when the current device is missing or busy.
     bool startMeasure(uint32_t type);
 
 signals:
@@ -78,6 +93,10 @@ signals:
     void DistanceToCsv();
     void SimpleToCsv(ushort, ushort, ushort, ushort, ushort);
     void ChangeLanguge(QString language);
+    // A connect started by connectTo() ended: true when a device was added.
+    void connectionFinished(bool ok);
+    // The connection start of this device is done (its tree entry is there).
+    void deviceStarted(int handle);
 
 public slots:
     void RunAll();
@@ -105,17 +124,26 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void onTreeItemPressed(QTreeWidgetItem* item, int column);
     void onTreeItemClicked(QTreeWidgetItem* item, int column);
+    void toolWindowClosed();
     void showAbout();
 
 private:
     void setupLiveView();
     // The imaging-mode buttons' common part: guard, output data type, buttons and panel.
-    bool setImagingMode(uint32_t type, QRadioButton* button, uint8_t mask);
+    // The job is handed to the device's worker; then() runs once the camera took the type.
+    // False when refused at once.
+    bool setImagingMode(uint32_t type, QRadioButton* button, kor910::Guard guard, std::function<void()> then = {});
+    void sendRunMode(KOR910Device* device, uint8_t mode);
     void buildMenuBar();
+    void retranslateMenus();
+    // Every text of the window in the installed language, with the state-dependent ones.
+    void retranslate();
+    QString titleText() const;
     void buildDeviceTree();
     QTreeWidgetItem* deviceListItem() const;
     QString deviceEntryText(uint8_t handle) const;
@@ -129,9 +157,21 @@ private:
     void applyLanguage(const QString& code);
     void openCommunicationSettings();
     void onDeviceEntryClicked(uint8_t id);
+    // A tree entry of a tool window: its guard, then the registered window of its name.
+    void openTreeWindow(int kind);
     // A failed read of the new or switched device: remove it and say so.
     void dropDevice(uint8_t id);
     void checkHardware();
+    // What the connection start reads from the camera, on the device's worker.
+    struct Identity {
+        uint8_t version[6] = {};
+        bool versionOk = false;
+        char sn[KOR3D_SN_BUFFER_SIZE] = {};  // the longest serial number the library hands over
+        bool snOk = false;
+        uint8_t type = 0;
+        bool typeOk = false;
+    };
+    void startDevice(KOR910Device* device, const Identity& identity);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     GlobalParams* params_;
@@ -144,15 +184,27 @@ private:
     QString language_ = QStringLiteral("ZH");
     QTranslator translator_;  // installed while the language is English
 
-    MyTitleBar* titleBar_ = nullptr;
-    MyBorderContainer* border_ = nullptr;
+    FramelessWindow* frame_ = nullptr;
+    MyTitleBar* titleBar_ = nullptr;  // the frame's
     QMenuBar* menuBar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* aboutMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    QAction* importAction_ = nullptr;
+    QAction* saveNetworkAction_ = nullptr;
+    QAction* saveUserAction_ = nullptr;
+    QAction* factoryResetAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* chineseAction_ = nullptr;
+    QAction* englishAction_ = nullptr;
     QTreeWidgetItem* deviceList_ = nullptr;
 
     QTimer switchTimer_;
     QTimer fpsTimer_;
     QTimer glintTimer_;
 
-    QPointer<CommunicationSettings> communicationSettings_;
+    QMap<QString, QPointer<QWidget>> toolWindows_;  // by registered name, while open
+    DataFiles* dataFiles_ = nullptr;  // child
     LiveView* liveView_ = nullptr;  // child; the live image and its colour controls
 };

@@ -1,21 +1,22 @@
 // The main window's live measurement: continuous and single measurement, the imaging mode, and
 // the live image with its colour controls (held by LiveView, set up over the form's labels).
-#include "MainWindow.h"
+#include "core/MainWindow.h"
 
-#include "CommunicationSettings.h"
-#include "DataFiles.h"
-#include "GlobalParams.h"
-#include "KOR910Device.h"
-#include "LiveView.h"
-#include "MyColorSlide.h"
-#include "MyColorStrip.h"
-#include "MyView.h"
+#include "settings/CommunicationSettings.h"
+#include "core/DataFiles.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "views/LiveView.h"
+#include "views/MyColorSlide.h"
+#include "views/MyColorStrip.h"
+#include "views/MyView.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QMenuBar>
+#include <QPointer>
 
 using namespace kor910;
 
@@ -73,23 +74,19 @@ void MainWindow::setupLiveView() {
     auto* dataFiles = new DataFiles(params_, platform_, liveView_, files, this);
     connect(dataFiles, &DataFiles::StopRun, this, &MainWindow::StopRun);
     connect(&glintTimer_, &QTimer::timeout, dataFiles, [this, dataFiles] { dataFiles->glintTimerOut(blinkPhase_); });
-    // The file menu's export and import entries, by their (untranslated) texts at start.
-    for (QAction* action : menuBar_->findChildren<QAction*>()) {
-        if (action->text() == tr("导出配置文件")) {
-            connect(action, &QAction::triggered, dataFiles, &DataFiles::action1_2_triggered);
-        } else if (action->text() == tr("导入配置文件")) {
-            connect(action, &QAction::triggered, dataFiles, &DataFiles::action1_triggered);
-        }
-    }
+    // The file menu's export and import entries (the actions live as long as the window).
+    connect(exportAction_, &QAction::triggered, dataFiles, &DataFiles::action1_2_triggered);
+    connect(importAction_, &QAction::triggered, dataFiles, &DataFiles::action1_triggered);
+    dataFiles_ = dataFiles;
 }
 
 void MainWindow::on_Btn2DOffenRun_clicked() {
-    if (params_->continuousRunning) {
+    if (params_->continuousRunning()) {
         StopRun();
         return;
     }
     // Data recording may go on while measuring continuously.
-    const uint8_t code = params_->busyState(0xF1);
+    const uint8_t code = params_->busyState(guard::MeasuringAndRecordingAllowed);
     if (code != busy::kIdle) {
         params_->showBusy(code);
         return;
@@ -102,61 +99,88 @@ void MainWindow::RunAll() {
     if (device == nullptr) return;
     fpsTimer_.start();
     ui_->Btn2DOffenRun->setText(tr(" 停止测量"));
-    params_->continuousRunning = true;
-    device->SetRunMode(true);
+    params_->setContinuousRunning(true);
+    sendRunMode(device, KOR3D_RUN_CONTINUOUS);
+}
+
+void MainWindow::sendRunMode(KOR910Device* device, uint8_t mode) {
+    if (device == nullptr || device->commands() == nullptr) return;
+    // Queued behind any configuration job of the device, so the camera sees the calls in the
+    // order they were made; the result is not examined.
+    device->commands()->submit(QStringLiteral("run mode %1").arg(mode), [mode](const CommandContext& c) {
+        const uint8_t result = KOR3D_SetRunMode(c.handle(), mode);
+        return CommandResult{result == KOR3D_OK, result, {}};
+    });
 }
 
 void MainWindow::on_Btn2DSingleRun_clicked() {
-    const uint8_t code = params_->busyState(0xF7);
+    const uint8_t code = params_->busyState(guard::RecordingAllowed);
     if (code == busy::kContinuous) StopRun();
     if (code == busy::kIdle || code == busy::kContinuous) {
-        if (KOR910Device* device = params_->currentDevice()) device->SingleMeasure();
+        if (KOR910Device* device = params_->currentDevice()) sendRunMode(device, KOR3D_RUN_SINGLE);
         return;
     }
     params_->showBusy(code);
 }
 
-bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, uint8_t mask) {
-    const uint8_t code = params_->busyState(mask);
+bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, Guard guard, std::function<void()> then) {
+    const uint8_t code = params_->busyState(guard);
     KOR910Device* device = params_->currentDevice();
-    if (code != busy::kIdle || device == nullptr) {
+    if (code != busy::kIdle || device == nullptr || device->commands() == nullptr) {
         button->setChecked(false);
         params_->showBusy(code == busy::kIdle ? busy::kNoDevice : code);
         setImagingModeButtons(device != nullptr ? device->outputDataType() : 99);
         return false;
     }
-    if (device->SetOutputDataType(static_cast<uint8_t>(type)) != KOR3D_OK) {
-        setImagingModeButtons(device->outputDataType());
-        params_->showWarning(MessageId::WriteFailed);
-        return false;
-    }
-    device->setOutputDataType(type);
-    setImagingModeButtons(type);
-    setMeasurePanel(type);
-    refreshStatusBar();
+    // While the camera streams this sits in the standby bracket (600 ms): on the worker. The
+    // buttons wait for the answer.
+    for (QRadioButton* mode : {ui_->RBtnGrayscale, ui_->RBtnDistanceFull, ui_->RBtnDistanceSimple}) mode->setEnabled(false);
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("output data type"),
+        [type](const CommandContext& c) {
+            const uint8_t result = KOR3D_SetOutputDataType(c.handle(), static_cast<uint8_t>(type));
+            return CommandResult{result == KOR3D_OK, result, {}};
+        },
+        this, [this, type, target, then](const CommandResult& result) {
+            for (QRadioButton* mode : {ui_->RBtnGrayscale, ui_->RBtnDistanceFull, ui_->RBtnDistanceSimple})
+                mode->setEnabled(true);
+            if (target == nullptr) return;  // removed meanwhile
+            if (!result.ok) {
+                setImagingModeButtons(target->outputDataType());
+                params_->showWarning(MessageId::WriteFailed);
+                return;
+            }
+            target->setOutputDataType(type);
+            if (target != params_->currentDevice()) return;
+            setImagingModeButtons(type);
+            setMeasurePanel(type);
+            refreshStatusBar();
+            if (then) then();
+        });
     return true;
 }
 
-void MainWindow::on_RBtnGrayscale_clicked() { setImagingMode(KOR3D_OUTPUT_AMPLITUDE, ui_->RBtnGrayscale, 0xF9); }
+void MainWindow::on_RBtnGrayscale_clicked() { setImagingMode(KOR3D_OUTPUT_AMPLITUDE, ui_->RBtnGrayscale, guard::SwitchAllowed); }
 
-void MainWindow::on_RBtnDistanceFull_clicked() { setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, 0xFD); }
+void MainWindow::on_RBtnDistanceFull_clicked() { setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, guard::MeasuringAllowed); }
 
 void MainWindow::on_RBtnDistanceSimple_clicked() {
-    if (params_->roiState) {
+    if (params_->roiState()) {
         ui_->RBtnDistanceSimple->setChecked(false);
         params_->showWarning(tr("请先关闭ROI模式!"));
         return;
     }
-    if (setImagingMode(KOR3D_OUTPUT_SIMPLE_DEPTH, ui_->RBtnDistanceSimple, 0xF9)) {
-        params_->showPrompt(tr("当前模式下无图像数据"));
-    }
+    setImagingMode(KOR3D_OUTPUT_SIMPLE_DEPTH, ui_->RBtnDistanceSimple, guard::SwitchAllowed,
+                   [this] { params_->showPrompt(tr("当前模式下无图像数据")); });
 }
 
 bool MainWindow::startMeasure(uint32_t type) {
     KOR910Device* device = params_->currentDevice();
     if (device == nullptr) return false;
     QRadioButton* button = type == KOR3D_OUTPUT_AMPLITUDE ? ui_->RBtnGrayscale : ui_->RBtnDistanceFull;
-    if (!setImagingMode(type, button, type == KOR3D_OUTPUT_AMPLITUDE ? 0xF9 : 0xFD)) return false;
-    if (!params_->continuousRunning) RunAll();
-    return params_->continuousRunning;
+    return setImagingMode(type, button, type == KOR3D_OUTPUT_AMPLITUDE ? guard::SwitchAllowed : guard::MeasuringAllowed,
+                          [this] {
+                              if (!params_->continuousRunning()) RunAll();
+                          });
 }

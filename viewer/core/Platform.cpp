@@ -1,4 +1,6 @@
-#include "Platform.h"
+#include "core/Platform.h"
+
+#include "core/MemInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,20 +34,8 @@ LinuxPlatform::LinuxPlatform(QString procRoot, QString netRoot)
     : procRoot_(std::move(procRoot)), netRoot_(std::move(netRoot)) {}
 
 uint64_t LinuxPlatform::totalPhysicalMemory() const {
-    // "MemTotal:  16318480 kB"
-    QFile file(procRoot_ + QStringLiteral("/meminfo"));
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine();
-            if (line.startsWith("MemTotal:")) {
-                const QList<QByteArray> parts = line.mid(9).simplified().split(' ');
-                bool ok = false;
-                const uint64_t kib = parts.value(0).toULongLong(&ok);
-                if (ok) {
-                    return kib * 1024;
-                }
-            }
-        }
+    if (const std::optional<uint64_t> total = readMemInfo(procRoot_).totalBytes) {
+        return *total;
     }
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -53,6 +43,10 @@ uint64_t LinuxPlatform::totalPhysicalMemory() const {
         return 0;
     }
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+std::optional<uint64_t> LinuxPlatform::availableMemory() const {
+    return readMemInfo(procRoot_).availableBytes;
 }
 
 unsigned LinuxPlatform::processorCount() const {

@@ -24,18 +24,21 @@ class Platform {
 public:
     virtual ~Platform() = default;
     virtual uint64_t totalPhysicalMemory() const = 0;  // bytes
+    // Physical memory available now, in bytes; nullopt when unknown.
+    virtual std::optional<uint64_t> availableMemory() const { return std::nullopt; }
     virtual unsigned processorCount() const = 0;       // logical processors
     virtual std::optional<uint64_t> freeDiskSpace(const QString& path) const = 0;  // bytes
     virtual std::vector<NetAdapter> adapters() const = 0;
 };
 
-// Linux: /proc/meminfo and sysconf, statvfs, and /sys/class/net for the link of each adapter.
+// Linux: /proc/meminfo (through the one MemInfo reader) and sysconf, statvfs, and /sys/class/net for the link of each adapter.
 // The roots can be moved for tests.
 class LinuxPlatform final : public Platform {
 public:
     explicit LinuxPlatform(QString procRoot = QStringLiteral("/proc"),
                            QString netRoot = QStringLiteral("/sys/class/net"));
     uint64_t totalPhysicalMemory() const override;
+    std::optional<uint64_t> availableMemory() const override;
     unsigned processorCount() const override;
     std::optional<uint64_t> freeDiskSpace(const QString& path) const override;
     std::vector<NetAdapter> adapters() const override;

@@ -68,3 +68,6 @@ bool readSettingsFromDevice(uint8_t handle, SettingsRecord& record, const std::f
 bool applySettingsToDevice(uint8_t handle, const SettingsRecord& record, const std::function<void()>& pause);
 
 }  // namespace kor910
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(kor910::SettingsRecord)

@@ -1,4 +1,4 @@
-#include "VersionText.h"
+#include "core/VersionText.h"
 
 #include <cstring>
 

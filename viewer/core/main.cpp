@@ -1,24 +1,30 @@
 // KOR910: the desktop viewer of the 3D910 camera.
 //
-//   KOR910 [--connect HOST:PORT [--measure full|amplitude]]
+//   KOR910 [--connect HOST:PORT [--measure full|amplitude]] [--open NAME]
 //          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]]
 //
 // --measure starts continuous measurement in that imaging mode once connected.
-// --connect goes through the connection settings window exactly as a user would; --screenshot
-// grabs the main window once the start (and the connection) is done and the delay has passed.
+// --connect goes through the connection settings window exactly as a user would; a failed
+// connection is also reported on stderr, and with --quit-after-shot the program then exits with
+// code 3 (after the picture, when one is asked for).
+// --open opens a registered tool window by name (an unknown name lists the known ones, exit 2).
+// --screenshot grabs the main window (or the window opened with --open) once the start (and the
+// connection) is done and the delay has passed.
 
-#include "AppStyle.h"
-#include "CommunicationSettings.h"
-#include "GlobalParams.h"
-#include "MainWindow.h"
-#include "NotifyManager.h"
-#include "Platform.h"
-#include "Resources.h"
+#include "core/AppStyle.h"
+#include "settings/CommunicationSettings.h"
+#include "core/GlobalParams.h"
+#include "core/MainWindow.h"
+#include "chrome/NotifyManager.h"
+#include "core/Platform.h"
+#include "core/Resources.h"
+#include "chrome/ToolWindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCodec>
 #include <QTimer>
@@ -35,6 +41,7 @@ struct Options {
     int screenshotDelayMs = 1500;
     bool quitAfterShot = false;
     int measureType = -1;  // output data type to measure in at start; -1 none
+    QString openWindow;    // a registered tool window to open at start
 };
 
 // Returns false (with a message on stderr) when the command line is not understood.
@@ -55,8 +62,22 @@ bool parseOptions(const QApplication& app, Options& options) {
     const QCommandLineOption measure(QStringLiteral("measure"),
                                      QStringLiteral("Once connected, measure continuously in MODE (full or amplitude)."),
                                      QStringLiteral("MODE"));
-    parser.addOptions({connect, screenshot, delay, quit, measure});
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Open the tool window NAME at start (one of: %1).")
+                                      .arg(kor910::ToolWindows::names().join(QStringLiteral(", "))),
+                                  QStringLiteral("NAME"));
+    parser.addOptions({connect, screenshot, delay, quit, measure, open});
     parser.process(app);
+
+    if (parser.isSet(open)) {
+        options.openWindow = parser.value(open);
+        if (kor910::ToolWindows::find(options.openWindow) == nullptr) {
+            std::fprintf(stderr, "KOR910: --open knows no window \"%s\"; known windows: %s\n",
+                         qPrintable(options.openWindow),
+                         qPrintable(kor910::ToolWindows::names().join(QStringLiteral(", "))));
+            return false;
+        }
+    }
 
     if (parser.isSet(connect)) {
         const QString value = parser.value(connect);
@@ -96,7 +117,7 @@ bool parseOptions(const QApplication& app, Options& options) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOR910"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.2"));
+    QApplication::setApplicationVersion(QStringLiteral(KOR910_VERSION_TEXT));
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     initKor910Resources();
 
@@ -123,23 +144,50 @@ int main(int argc, char* argv[]) {
             window.communicationSettings()->raise();
         }
 
-        if (!options.connectHost.isEmpty()) {
-            window.connectTo(options.connectHost, options.connectPort);
-            if (options.measureType >= 0 && !window.startMeasure(static_cast<uint32_t>(options.measureType))) {
-                std::fprintf(stderr, "KOR910: could not start measuring\n");
-            }
+        QPointer<QWidget> shotTarget = &window;
+        if (!options.openWindow.isEmpty()) {
+            shotTarget = window.openToolWindow(options.openWindow);
         }
-        if (!options.screenshot.isEmpty()) {
-            QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options] {
-                const bool saved = window.grab().save(options.screenshot);
+        // The picture is taken the delay after the start, or after the connect when there is one.
+        bool connectFailed = false;
+        const auto takeShotLater = [&window, &options, &shotTarget, &connectFailed] {
+            if (options.screenshot.isEmpty()) {
+                if (connectFailed && options.quitAfterShot) QApplication::exit(3);
+                return;
+            }
+            QTimer::singleShot(options.screenshotDelayMs, &window, [&window, &options, &shotTarget, &connectFailed] {
+                QWidget* target = shotTarget != nullptr ? shotTarget.data() : static_cast<QWidget*>(&window);
+                const bool saved = target->grab().save(options.screenshot);
                 std::fprintf(saved ? stdout : stderr, "KOR910: %s %s\n",
                              saved ? "screenshot written to" : "could not write the screenshot to",
                              qPrintable(QFileInfo(options.screenshot).absoluteFilePath()));
                 std::fflush(stdout);
                 if (options.quitAfterShot) {
-                    QApplication::exit(saved ? 0 : 1);
+                    QApplication::exit(!saved ? 1 : connectFailed ? 3 : 0);
                 }
             });
+        };
+        if (!options.connectHost.isEmpty()) {
+            QObject::connect(&window, &MainWindow::connectionFinished, &window,
+                             [&options, &connectFailed, takeShotLater](bool ok) {
+                                 if (!ok) {
+                                     // Besides the window's notice: scripts read stderr and the exit code.
+                                     connectFailed = true;
+                                     std::fprintf(stderr, "KOR910: could not connect to %s:%s\n",
+                                                  qPrintable(options.connectHost), qPrintable(options.connectPort));
+                                 }
+                                 takeShotLater();
+                             });
+            if (options.measureType >= 0) {
+                QObject::connect(&window, &MainWindow::deviceStarted, &window, [&window, &options] {
+                    if (!window.startMeasure(static_cast<uint32_t>(options.measureType))) {
+                        std::fprintf(stderr, "KOR910: could not start measuring\n");
+                    }
+                });
+            }
+            window.connectTo(options.connectHost, options.connectPort);
+        } else {
+            takeShotLater();
         }
         result = QApplication::exec();
     }

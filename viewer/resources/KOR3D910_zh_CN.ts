@@ -329,8 +329,8 @@ The min value in amplitude mode</translation>
         <translation>Sensor head serial number :</translation>
     </message>
     <message>
-        <source>KOR3D910 客户端 V1.1.2</source>
-        <translation>KOR3D910 Client V1.1.2</translation>
+        <source>KOR3D910 客户端 V%1</source>
+        <translation>KOR3D910 Client V%1</translation>
     </message>
     <message>
         <source>文件</source>

@@ -1,18 +1,20 @@
-#include "CommunicationSettings.h"
+#include "settings/CommunicationSettings.h"
 
-#include "ConnectionLog.h"
-#include "GlobalParams.h"
-#include "KOR910Device.h"
-#include "MyBorderContainer.h"
-#include "MyTitleBar.h"
+#include "core/ConnectionLog.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "chrome/FramelessWindow.h"
+#include "chrome/ToolWindows.h"
 #include "ui_CommunicationSettings.h"
 
 #include <QCloseEvent>
 #include <QIntValidator>
+#include <QPointer>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRegularExpressionValidator>
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -31,18 +33,7 @@ CommunicationSettings::CommunicationSettings(GlobalParams* params, QWidget* pare
       params_(params) {
     ui_->setupUi(this);
 
-    titleBar_ = new MyTitleBar(this);
-    titleBar_->move(0, 0);
-    titleBar_->setTitleWidth(width());
-    titleBar_->setBackgroundColor(80, 80, 80);
-    titleBar_->setButtonType(MyTitleBar::MinMaxButton);
-    titleBar_->setTitleIcon(QStringLiteral(":/image/resources/corvane_icon.ico"), QSize(20, 20));
-    connect(titleBar_, &MyTitleBar::signalButtonMinClicked, this, &CommunicationSettings::onButtonMinClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonRestoreClicked, this, &CommunicationSettings::onButtonRestoreClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonMaxClicked, this, &CommunicationSettings::onButtonMaxClicked);
-    connect(titleBar_, &MyTitleBar::signalButtonCloseClicked, this, &CommunicationSettings::onButtonCloseClicked);
-    border_ = new MyBorderContainer(this, height(), width(), 5);
-    border_->setResizable(false);
+    frame_ = new FramelessWindow(this, {tr("通信设置")});
     applyTitle();
 
     // A dotted quad, each part 0..255.
@@ -65,28 +56,45 @@ QStringList CommunicationSettings::offeredAddresses() const {
     return addresses;
 }
 
+MyTitleBar* CommunicationSettings::titleBar() const {
+    return frame_->titleBar();
+}
+
 void CommunicationSettings::applyTitle() {
-    titleBar_->setTitleContent(tr("通信设置"), 9);
+    frame_->setTitle(tr("通信设置"));
 }
 
 void CommunicationSettings::on_pushButton_Refresh_clicked() {
+    // Listening for announcements takes two seconds: on the library worker.
     ui_->comboBoxIP->clear();
-    KOR3D_IPText found[KOR3D_SCAN_MAX_DEVICES] = {};
-    uint8_t count = 0;
-    if (KOR3D_ScanDeviceIP(found, &count) != KOR3D_OK) {
-        params_->showWarning(tr("设备信息获取失败，请重试!"));
-        ui_->comboBoxIP->addItem(QLatin1String(kDefaultAddress));
-        return;
-    }
-    const int listed = std::min<int>(count, KOR3D_SCAN_MAX_DEVICES);
-    for (int i = 0; i < listed; ++i) {
-        // Bounded: an entry without its terminating zero must not run into the next one.
-        const size_t length = strnlen(found[i], sizeof(found[i]));
-        ui_->comboBoxIP->addItem(QString::fromLatin1(found[i], static_cast<int>(length)));
-    }
-    if (listed == 0) {
-        ui_->comboBoxIP->addItem(QLatin1String(kDefaultAddress));
-    }
+    ui_->pushButton_Refresh->setEnabled(false);
+    auto found = std::make_shared<std::array<KOR3D_IPText, KOR3D_SCAN_MAX_DEVICES>>();
+    auto count = std::make_shared<uint8_t>(0);
+    QPointer<CommunicationSettings> self(this);
+    params_->library()->submit(
+        QStringLiteral("device search"),
+        [found, count](const kor910::CommandContext&) {
+            *found = {};
+            const uint8_t result = KOR3D_ScanDeviceIP(found->data(), count.get());
+            return kor910::CommandResult{result == KOR3D_OK, result, {}};
+        },
+        this, [this, found, count](const kor910::CommandResult& result) {
+            ui_->pushButton_Refresh->setEnabled(true);
+            if (!result.ok) {
+                params_->showWarning(tr("设备信息获取失败，请重试!"));
+                ui_->comboBoxIP->addItem(QLatin1String(kDefaultAddress));
+                return;
+            }
+            const int listed = std::min<int>(*count, KOR3D_SCAN_MAX_DEVICES);
+            for (int i = 0; i < listed; ++i) {
+                // Bounded: an entry without its terminating zero must not run into the next one.
+                const size_t length = strnlen((*found)[i], sizeof((*found)[i]));
+                ui_->comboBoxIP->addItem(QString::fromLatin1((*found)[i], static_cast<int>(length)));
+            }
+            if (listed == 0) {
+                ui_->comboBoxIP->addItem(QLatin1String(kDefaultAddress));
+            }
+        });
 }
 
 void CommunicationSettings::connectTo(const QString& ip, const QString& port) {
@@ -103,11 +111,13 @@ void CommunicationSettings::on_connectBtn_clicked() {
     const QString portText = ui_->lineEditPort->text().trimmed();
     if (ip.isEmpty() || portText.isEmpty()) {
         params_->showWarning(params_->message(kor910::MessageId::ParameterError));
+        emit connectFinished(false);
         return;
     }
     const QStringList parts = ip.split(QLatin1Char('.'));
     if (parts.size() != 4 || parts[3].isEmpty()) {
         params_->showWarning(tr("请输入正确的ip格式!"));
+        emit connectFinished(false);
         return;
     }
     // The field takes numbers past 65535; those are refused rather than sent as port 0.
@@ -115,23 +125,54 @@ void CommunicationSettings::on_connectBtn_clicked() {
     const uint16_t port = portText.toUShort(&portOk);
     if (!portOk) {
         params_->showWarning(params_->message(kor910::MessageId::ParameterError));
+        emit connectFinished(false);
         return;
     }
 
-    auto device = std::make_unique<KOR910Device>();
-    if (device->Connect(ip, port) != KOR3D_OK) {
+    // The connect may take seconds (time-outs): on the library worker. The button waits.
+    ui_->connectBtn->setEnabled(false);
+    auto handle = std::make_shared<uint8_t>(kor910::kNoDevice);
+    const QByteArray address = ip.toLatin1();
+    QPointer<CommunicationSettings> self(this);
+    GlobalParams* params = params_;
+    params_->library()->submit(
+        QStringLiteral("connect"),
+        [handle, address, port](const kor910::CommandContext&) {
+            const uint8_t result = KOR3D_ConnectByEthernet(address.constData(), port, handle.get());
+            const bool ok = result == KOR3D_OK && *handle < KOR3D_MAX_DEVICES;
+            return kor910::CommandResult{ok, result, {}};
+        },
+        params, [self, params, handle, ip, port](const kor910::CommandResult& result) {
+            if (self == nullptr) {
+                // The window went while connecting: nobody wants this connection.
+                if (result.ok) KOR3D_DisConnect(*handle);
+                return;
+            }
+            self->connected(result.ok ? *handle : kor910::kNoDevice, ip, port);
+        });
+}
+
+void CommunicationSettings::connected(uint8_t handle, const QString& ip, uint16_t port) {
+    const kor910::ConnectionLog log;
+    ui_->connectBtn->setEnabled(true);
+    if (handle >= KOR3D_MAX_DEVICES) {
         log.append(QStringLiteral("Connect %1:%2: Error").arg(ip).arg(port));
         params_->showWarning(tr("设备连接失败，请重试!"));
+        emit connectFinished(false);
         return;
     }
-    params_->addDevice(device.release());
+    auto* device = new KOR910Device;
+    device->adopt(handle, ip, port);
+    params_->addDevice(device);
     if (params_->currentDevice()->RegisterOutput() != KOR3D_OK) {
         params_->removeDevice(params_->currentDeviceId());
         params_->showWarning(tr("设备连接失败，请重试!"));
+        emit connectFinished(false);
         return;
     }
     log.append(QStringLiteral("Connect %1:%2: OK, ID: %3").arg(ip).arg(port).arg(params_->currentDeviceId()));
     emit params_->setConnectOK();
+    emit connectFinished(true);
     close();
 }
 
@@ -141,22 +182,6 @@ void CommunicationSettings::ChangeLanguge(const QString& language) {
     applyTitle();
 }
 
-void CommunicationSettings::onButtonMinClicked() {
-    showMinimized();
-}
-
-void CommunicationSettings::onButtonRestoreClicked() {
-    frameless::restore(this, titleBar_);
-}
-
-void CommunicationSettings::onButtonMaxClicked() {
-    frameless::maximise(this, titleBar_);
-}
-
-void CommunicationSettings::onButtonCloseClicked() {
-    close();
-}
-
 void CommunicationSettings::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     emit closeCommunicationSetting();
@@ -164,8 +189,13 @@ void CommunicationSettings::closeEvent(QCloseEvent* event) {
 
 void CommunicationSettings::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(45, 45, 45));
-    painter.setPen(QColor(80, 80, 80));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    FramelessWindow::paintBackground(this);
 }
+
+namespace {
+
+[[maybe_unused]] const bool registered = kor910::ToolWindows::add(
+    {QStringLiteral("connection"), QStringLiteral("connection settings: address, port, connect"),
+     [](const kor910::ToolWindowContext& context) { return new CommunicationSettings(context.params, context.parent); }});
+
+}  // namespace

@@ -4,10 +4,11 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class GlobalParams;
-class MyBorderContainer;
+class FramelessWindow;
 class MyTitleBar;
 
 namespace Ui {
@@ -26,20 +27,18 @@ public:
     // Fills in address and port and presses "连接", as the user would.
     void connectTo(const QString& ip, const QString& port);
 
-    MyTitleBar* titleBar() const { return titleBar_; }
+    MyTitleBar* titleBar() const;
     QStringList offeredAddresses() const;
 
 signals:
     void closeCommunicationSetting();
+    // A connect attempt ended: true when a device was added.
+    void connectFinished(bool ok);
 
 public slots:
     void on_connectBtn_clicked();
     void on_pushButton_Refresh_clicked();
     void ChangeLanguge(const QString& language);
-    void onButtonMinClicked();
-    void onButtonRestoreClicked();
-    void onButtonMaxClicked();
-    void onButtonCloseClicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,9 +46,10 @@ protected:
 
 private:
     void applyTitle();
+    // The connect's answer, back on the GUI thread; handle 99 when it failed.
+    void connected(uint8_t handle, const QString& ip, uint16_t port);
 
     std::unique_ptr<Ui::CommunicationSettings> ui_;
     GlobalParams* params_;
-    MyTitleBar* titleBar_ = nullptr;
-    MyBorderContainer* border_ = nullptr;
+    FramelessWindow* frame_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "ColorMap.h"
+#include "views/ColorMap.h"
 
 #include <algorithm>
 

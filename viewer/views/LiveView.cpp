@@ -1,11 +1,11 @@
-#include "LiveView.h"
+#include "views/LiveView.h"
 
-#include "GlobalParams.h"
-#include "KOR910Device.h"
-#include "MyColorDialog.h"
-#include "MyColorSlide.h"
-#include "MyColorStrip.h"
-#include "MyView.h"
+#include "core/GlobalParams.h"
+#include "core/KOR910Device.h"
+#include "views/MyColorDialog.h"
+#include "views/MyColorSlide.h"
+#include "views/MyColorStrip.h"
+#include "views/MyView.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -31,8 +31,6 @@ LiveView::LiveView(GlobalParams* params, const Widgets& widgets, QObject* parent
     : QObject(parent),
       params_(params),
       w_(widgets),
-      distanceCopy_(kPixels, 0),
-      amplitudeCopy_(kPixels, 0),
       roiComposite_(kPixels, 0),
       image_(kImageWidth, kImageHeight, QImage::Format_RGB32) {
     image_.fill(Qt::black);
@@ -53,31 +51,43 @@ LiveView::LiveView(GlobalParams* params, const Widgets& widgets, QObject* parent
 
 // ---- Frames ---------------------------------------------------------------------------------------
 
+const std::vector<uint16_t>& LiveView::distanceCopy() const {
+    static const std::vector<uint16_t> kBlank(kPixels, 0);
+    return distanceFrame_ ? distanceFrame_->distance : kBlank;
+}
+
+const std::vector<uint16_t>& LiveView::amplitudeCopy() const {
+    static const std::vector<uint16_t> kBlank(kPixels, 0);
+    return amplitudeFrame_ ? amplitudeFrame_->amplitude : kBlank;
+}
+
 void LiveView::mapFullDepth(uint16_t maxDistance) {
+    if (!distanceFrame_) return;
     QMutexLocker lock(&imageMutex_);
     const MapParams p = fullDepthParams(maxDistance, minThreshold_, maxThreshold_, below_, above_);
-    mapper_.map(distanceCopy_.data(), kPixels, reinterpret_cast<uint32_t*>(image_.bits()), table_, p);
+    mapper_.map(distanceFrame_->distance.data(), kPixels, reinterpret_cast<uint32_t*>(image_.bits()), table_, p);
 }
 
 void LiveView::ShowImg(KOR910Device* device) {
     if (device == nullptr || device != params_->currentDevice()) return;
-    // The statistics accessor takes the data mutex itself, so it is read just before it.
-    const FrameStatistics stats = device->statistics();
-    bool drawn = false;
-    {
-        QMutexLocker data(&device->dataMutex());
-        drawn = drawLocked(device, stats);
-    }
-    if (drawn) {
+    showFrame(device->latestFrame());
+}
+
+void LiveView::showFrame(const FramePtr& frame) {
+    if (!frame || frame->handle != params_->currentDeviceId()) return;
+    if (draw(frame)) {
+        const FrameStatistics& stats = frame->stats;
         emit frameDrawn(outputTypeShown_, stats.averageDistance, stats.maxDistance, stats.minDistance,
                         stats.allAverAmplitude, stats.validAverAmplitude);
     }
 }
 
-bool LiveView::drawLocked(KOR910Device* device, const FrameStatistics& stats) {
-    outputTypeShown_ = device->outputDataType();
+bool LiveView::draw(const FramePtr& frame) {
+    const FrameStatistics& stats = frame->stats;
+    outputTypeShown_ = frame->type;
     imagePresent_ = true;
-    const uint16_t x = device->selectedX(), y = device->selectedY(), value = device->selectedValue();
+    shownFrame_ = frame;
+    const uint16_t x = frame->selectedX, y = frame->selectedY, value = frame->selectedValue;
 
     switch (outputTypeShown_) {
     case kSimpleDepth:
@@ -85,11 +95,12 @@ bool LiveView::drawLocked(KOR910Device* device, const FrameStatistics& stats) {
         showStatistics(stats.averageDistance, stats.maxDistance, stats.minDistance, stats.validAverAmplitude,
                        stats.allAverAmplitude);
         showPixel(x, y, value);
-        params_->roiState = false;
+        params_->setRoiState(false);
         if (w_.view != nullptr) w_.view->clearRoiOutlines();
         break;
     case kFullDepth:
-        std::copy(device->distanceImage().begin(), device->distanceImage().end(), distanceCopy_.begin());
+        if (frame->distance.size() != kPixels) return false;
+        distanceFrame_ = frame;
         shownMaxDistance_ = stats.maxDistance;
         mapFullDepth(stats.maxDistance);
         present();
@@ -99,11 +110,12 @@ bool LiveView::drawLocked(KOR910Device* device, const FrameStatistics& stats) {
         showPixel(x, y, value);
         break;
     case kAmplitude: {
-        std::copy(device->amplitudeImage().begin(), device->amplitudeImage().end(), amplitudeCopy_.begin());
+        if (frame->amplitude.size() != kPixels) return false;
+        amplitudeFrame_ = frame;
         {
             QMutexLocker lock(&imageMutex_);
             const MapParams p = amplitudeParams(stats.maxAmplitude, stats.minAmplitude, below_);
-            mapper_.map(amplitudeCopy_.data(), kPixels, reinterpret_cast<uint32_t*>(image_.bits()), table_, p);
+            mapper_.map(frame->amplitude.data(), kPixels, reinterpret_cast<uint32_t*>(image_.bits()), table_, p);
         }
         present();
         amplitudeDrawn_ = true;
@@ -117,8 +129,8 @@ bool LiveView::drawLocked(KOR910Device* device, const FrameStatistics& stats) {
         break;
     }
     case kRoi: {
-        const RoiFrameHeader& header = device->roiFrameHeader();
-        const auto& blocks = device->roiBlocks();
+        const RoiFrameHeader& header = frame->roiHeader;
+        const auto& blocks = frame->roiBlocks;
         std::fill(roiComposite_.begin(), roiComposite_.end(), 0);
         uint16_t bound = 0;
         const size_t listed = std::min<size_t>(header.count, kRoiCount);
@@ -138,6 +150,7 @@ bool LiveView::drawLocked(KOR910Device* device, const FrameStatistics& stats) {
                 // A rectangle outside the image or upside down is not drawn.
                 if (right < left || bottom < top || right >= kImageWidth || bottom >= kImageHeight) continue;
                 const int rw = right - left + 1;
+                if (roi.distance.size() < static_cast<size_t>(rw) * static_cast<size_t>(bottom - top + 1)) continue;
                 for (int row = top; row <= bottom; ++row) {
                     const uint16_t* src = roi.distance.data() + static_cast<size_t>(row - top) * rw;
                     std::copy(src, src + rw, roiComposite_.begin() + row * kImageWidth + left);
@@ -157,7 +170,7 @@ bool LiveView::drawLocked(KOR910Device* device, const FrameStatistics& stats) {
                            roi.allAverAmplitude);
         }
         showPixel(x, y, value);
-        params_->roiState = true;
+        params_->setRoiState(true);
         if (w_.roiState != nullptr) w_.roiState->setText(params_->isChinese() ? QStringLiteral("ROI状态：开启")
                                                                             : QStringLiteral("ROI State : Open"));
         break;
@@ -194,20 +207,20 @@ void LiveView::clickView(uint16_t x, uint16_t y) {
     y = std::min<uint16_t>(y, kImageHeight - 1);
     device->setSelectedPixel(x, y);
     if (device->curveRecording()) {
+        const bool leftRoi = outputTypeShown_ == kRoi && device->selectedRoi() < kRoiCount && shownFrame_ &&
+                             !locateRoiPixel(shownFrame_->roiBlocks, shownFrame_->roiHeader, x, y).found;
         QMutexLocker data(&device->dataMutex());
-        const bool leftRoi = outputTypeShown_ == kRoi && device->selectedRoi() < kRoiCount &&
-                             !locateRoiPixel(device->roiBlocks(), device->roiFrameHeader(), x, y).found;
         if (device->curveSource() == 2 || leftRoi) device->restartCurve();
     }
     const size_t at = static_cast<size_t>(y) * kImageWidth + x;
     switch (outputTypeShown_) {
-    case kAmplitude: showPixel(x, y, amplitudeCopy_[at]); break;
-    case kFullDepth: showPixel(x, y, distanceCopy_[at]); break;
+    case kAmplitude: showPixel(x, y, amplitudeCopy()[at]); break;
+    case kFullDepth: showPixel(x, y, distanceCopy()[at]); break;
     case kRoi: {
-        QMutexLocker data(&device->dataMutex());
-        const RoiPixelHit hit = locateRoiPixel(device->roiBlocks(), device->roiFrameHeader(), x, y);
+        if (!shownFrame_) break;
+        const RoiPixelHit hit = locateRoiPixel(shownFrame_->roiBlocks, shownFrame_->roiHeader, x, y);
         if (hit.found) {
-            const RoiBlock& roi = device->roiBlocks()[hit.roi];
+            const RoiBlock& roi = shownFrame_->roiBlocks[hit.roi];
             showStatistics(roi.averageDistance, roi.maxDistance, roi.minDistance, roi.validAverAmplitude,
                            roi.allAverAmplitude);
         } else {
@@ -232,7 +245,7 @@ void LiveView::ChangeColorTabel(double value, bool isMin) {
         table_.build(start, end);
     }
     // While frames stream in, the next one shows the new colours anyway.
-    if (!params_->continuousRunning) recolourShown();
+    if (!params_->continuousRunning()) recolourShown();
 }
 
 void LiveView::recolourShown() {

@@ -2,11 +2,13 @@
 // colour bar, thresholds, below- and above-range colours), the drawing of each frame of the
 // current device into the image view, the statistics labels, and the pixel read-out and click.
 //
-// GUI thread only. The image mutex guards the colour table, the thresholds and the two colours
-// against the per-pixel mapping; ShowImg takes the device's data mutex first, then this one.
+// GUI thread only. Frames arrive as immutable shared frames (the device publishes each once); the
+// view keeps the ones it shows. The image mutex guards the colour table, the thresholds and the
+// two colours against the per-pixel mapping.
 #pragma once
 
-#include "ColorMap.h"
+#include "core/Frame.h"
+#include "views/ColorMap.h"
 
 #include <QImage>
 #include <QMutex>
@@ -17,9 +19,6 @@
 
 class GlobalParams;
 class KOR910Device;
-namespace kor910 {
-struct FrameStatistics;
-}
 class MyColorSlide;
 class MyColorStrip;
 class MyView;
@@ -52,9 +51,6 @@ public:
         QLabel* roiState = nullptr;
     };
 
-    // The output type shown: the device's output data type when the frame was drawn.
-    enum Shown : uint32_t { kAmplitude = 0, kFullDepth = 1, kSimpleDepth = 2, kRoi = 3 };
-
     LiveView(GlobalParams* params, const Widgets& widgets, QObject* parent = nullptr);
 
     // ---- State read by recording and the tests ----
@@ -63,8 +59,12 @@ public:
     bool depthDrawn() const { return depthDrawn_; }
     bool fullDepthDrawn() const { return fullDepthDrawn_; }
     bool amplitudeDrawn() const { return amplitudeDrawn_; }
-    const std::vector<uint16_t>& distanceCopy() const { return distanceCopy_; }
-    const std::vector<uint16_t>& amplitudeCopy() const { return amplitudeCopy_; }
+    // The last full-depth and amplitude frames drawn (null before the first).
+    kor910::FramePtr distanceFrame() const { return distanceFrame_; }
+    kor910::FramePtr amplitudeFrame() const { return amplitudeFrame_; }
+    kor910::FramePtr shownFrame() const { return shownFrame_; }
+    const std::vector<uint16_t>& distanceCopy() const;
+    const std::vector<uint16_t>& amplitudeCopy() const;
     const std::vector<uint16_t>& roiComposite() const { return roiComposite_; }
     const QImage& image() const { return image_; }
     const kor910::color::ColorTable& colorTable() const { return table_; }
@@ -76,6 +76,8 @@ public:
 
     // Called with each frame a device reports; frames of other than the current device are dropped.
     void ShowImg(KOR910Device* device);
+    // Draws a frame of the current device.
+    void showFrame(const kor910::FramePtr& frame);
 
 signals:
     // A frame was drawn (the recording hooks onto it), with the statistics of a simple-depth
@@ -94,8 +96,8 @@ public slots:
     void on_MaxColorBtn_clicked();
 
 private:
-    // Draws the frame; false when there was nothing to draw. Caller holds the data mutex.
-    bool drawLocked(KOR910Device* device, const kor910::FrameStatistics& stats);
+    // Draws the frame; false when there was nothing to draw.
+    bool draw(const kor910::FramePtr& frame);
     void showStatistics(uint16_t average, uint16_t max, uint16_t min, uint16_t valid, uint16_t all);
     void showPixel(uint16_t x, uint16_t y, uint16_t value);
     void present();
@@ -118,14 +120,15 @@ private:
     kor910::color::ImageMapper mapper_;
 
     // The frame on screen (GUI thread).
-    uint32_t outputTypeShown_ = kSimpleDepth;
+    uint32_t outputTypeShown_ = kor910::kSimpleDepth;
     bool imagePresent_ = false;
     bool depthDrawn_ = false;
     bool fullDepthDrawn_ = false;
     bool amplitudeDrawn_ = false;
     uint16_t shownMaxDistance_ = 0;
-    std::vector<uint16_t> distanceCopy_;
-    std::vector<uint16_t> amplitudeCopy_;
+    kor910::FramePtr shownFrame_;
+    kor910::FramePtr distanceFrame_;
+    kor910::FramePtr amplitudeFrame_;
     std::vector<uint16_t> roiComposite_;
     QImage image_;  // RGB32, 640 x 480
 };

@@ -1,4 +1,4 @@
-#include "MyColorDialog.h"
+#include "views/MyColorDialog.h"
 
 MyColorDialog::MyColorDialog(const QColor& initial, QWidget* parent) : QColorDialog(initial, parent) {
     setWindowModality(Qt::WindowModal);

@@ -1,4 +1,4 @@
-#include "MyColorSlide.h"
+#include "views/MyColorSlide.h"
 
 #include <QMouseEvent>
 #include <QPainter>

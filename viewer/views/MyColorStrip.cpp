@@ -1,6 +1,6 @@
-#include "MyColorStrip.h"
+#include "views/MyColorStrip.h"
 
-#include "ColorMap.h"
+#include "views/ColorMap.h"
 
 #include <QPainter>
 

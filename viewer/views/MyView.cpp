@@ -1,4 +1,6 @@
-#include "MyView.h"
+#include "views/MyView.h"
+
+#include "core/Frame.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,13 +14,13 @@ QColor MyView::roiColor(int id) {
 }
 
 QRect MyView::outlineRect(const RoiOutline& roi, int w, int h) {
-    const int l = w * roi.left / 640, r = w * roi.right / 640;
-    const int t = h * roi.top / 480, b = h * roi.bottom / 480;
+    const int l = w * roi.left / kor910::kImageWidth, r = w * roi.right / kor910::kImageWidth;
+    const int t = h * roi.top / kor910::kImageHeight, b = h * roi.bottom / kor910::kImageHeight;
     return QRect(l + 1, t + 1, r - l + 1, b - t + 1);
 }
 
 MyView::MyView(QWidget* parent) : QLabel(parent) {
-    setMinimumSize(640, 480);
+    setMinimumSize(kor910::kImageWidth, kor910::kImageHeight);
     setStyleSheet(QStringLiteral("background-color: rgb(16, 16, 16);"));
     setFrameShape(QFrame::Box);
     setLineWidth(2);
@@ -40,8 +42,8 @@ void MyView::clearRoiOutlines() {
 void MyView::mousePressEvent(QMouseEvent* event) {
     const int w = std::max(1, width()), h = std::max(1, height());
     // A press on the last row or column of the frame border still names an image pixel.
-    const int x = std::clamp(event->pos().x() * 640 / w, 0, 639);
-    const int y = std::clamp(event->pos().y() * 480 / h, 0, 479);
+    const int x = std::clamp(event->pos().x() * kor910::kImageWidth / w, 0, kor910::kImageWidth - 1);
+    const int y = std::clamp(event->pos().y() * kor910::kImageHeight / h, 0, kor910::kImageHeight - 1);
     emit clickView(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
     QLabel::mousePressEvent(event);
 }

@@ -1,6 +1,8 @@
 // The debug line formatter: five conversions, everything else dropped, 255 characters at most.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "link/debug_log.h"
@@ -53,4 +55,30 @@ TEST(DebugFormat, DeliveredToTheCallbackOrNotFormattedAtAll) {
     }
     KOR3D_SetDebugCallBack(nullptr, nullptr);
     EXPECT_EQ(debugMessage("nobody listens %d\n", 2), 2);
+}
+
+TEST(ExportEdge, ExceptionBecomesResult2WithADebugLine) {
+    DebugCapture capture;
+    uint8_t result = 0;
+    try {
+        throw std::bad_alloc();
+    } catch (...) {
+        result = exceptionAtEdge("KOR3D_ConnectByEthernet");
+    }
+    EXPECT_EQ(result, KOR3D_FAILED);
+    EXPECT_TRUE(capture.contains("KOR3D_ConnectByEthernet: out of memory\n"));
+}
+
+TEST(ExportEdge, NoExceptionLeavesAnExport) {
+    // A host whose debug callback throws: the export's own refusal line throws inside the
+    // library, and so does the report of it; the host still gets result 2 and no exception.
+    struct Thrower {
+        static void onLine(const char*, void*) { throw std::runtime_error("host callback failed"); }
+    };
+    KOR3D_SetDebugCallBack(&Thrower::onLine, nullptr);
+    uint8_t handle = 0;
+    uint8_t result = 0;
+    EXPECT_NO_THROW(result = KOR3D_ConnectByEthernet(nullptr, 1, &handle));
+    EXPECT_EQ(result, KOR3D_FAILED);
+    KOR3D_SetDebugCallBack(nullptr, nullptr);
 }

@@ -13,7 +13,7 @@ import xml.etree.ElementTree as ET
 ENGLISH = {
     # Window and title bar
     "KOR3D910客户端": "KOR3D910 Client",
-    "KOR3D910 客户端 V1.1.2": "KOR3D910 Client V1.1.2",
+    "KOR3D910 客户端 V%1": "KOR3D910 Client V%1",
     "最小化": "Minimize",
     "还原": "Restore",
     "最大化": "Maximize",
