@@ -89,6 +89,33 @@ typedef struct KOR3D_SolidRoiParam {
     uint16_t values[10];  /* the second to the eleventh value the camera sent for this solid ROI */
 } KOR3D_SolidRoiParam;
 
+/* Link health of one device since connect or KOR3D_ResetLinkStats (KOR3D_GetLinkStats).
+ * Per-kind counts are indexed by enum KOR3D_FrameKind. */
+enum KOR3D_FrameKind { KOR3D_KIND_SIMPLE_DEPTH = 0, KOR3D_KIND_FULL_DEPTH = 1, KOR3D_KIND_AMPLITUDE = 2,
+                       KOR3D_KIND_FULL_ROI = 3, KOR3D_KIND_SIMPLE_ROI = 4, KOR3D_KIND_SOLID_ROI = 5,
+                       KOR3D_FRAME_KIND_COUNT = 6 };
+typedef struct KOR3D_LinkStats {
+    uint64_t framesDecoded[KOR3D_FRAME_KIND_COUNT];   /* sound frames taken into the frame store */
+    uint64_t framesAnnounced[KOR3D_FRAME_KIND_COUNT]; /* of those, raised as an output event (not in
+                                                         standby, where frames are stored silently) */
+    uint64_t framesLost;          /* gaps in the camera's frame counter (value 1 of the depth header,
+                                     16 bits of it in amplitude frames): frames that never reached
+                                     the frame store, the dropped ones below included */
+    uint64_t droppedBadChecksum;  /* whole packets dropped for a wrong checksum */
+    uint64_t droppedBadHead;      /* runs of bytes that started no packet, or a head with an
+                                     impossible length */
+    uint64_t droppedBadTail;      /* packets whose tail markers were wrong */
+    uint64_t droppedMalformed;    /* sound packets whose fields do not fit (debug line says why) */
+    uint64_t bytesReceived;       /* everything read from the socket */
+    uint64_t heartbeatsSent;      /* heartbeats the socket accepted */
+    uint64_t heartbeatsMissed;    /* heartbeat periods (2 s) in which the camera was not heard */
+    uint32_t streamRingHighWater; /* most bytes waiting at once in the 16 MiB stream ring */
+    uint32_t latencyLastUs;       /* last byte of a frame read from the socket -> output callback */
+    uint32_t latencyMeanUs;       /*   returned, in microseconds: last, mean and largest over */
+    uint32_t latencyMaxUs;        /*   latencySamples announced frames */
+    uint64_t latencySamples;
+} KOR3D_LinkStats;
+
 #pragma pack(pop)
 
 /* ---- Connection and discovery ---------------------------------------------------------------- */
@@ -105,6 +132,15 @@ KOR3D_API uint8_t KOR3D_SetDebugCallBack(KOR3D_DebugCallBack callback, void* use
 KOR3D_API uint8_t KOR3D_SetOutputCallBack(KOR3D_OutputCallBack callback, uint8_t deviceId, void* user);
 KOR3D_API uint8_t KOR3D_StopHeartbeat(uint8_t deviceId);
 KOR3D_API uint8_t KOR3D_RecoverHeartbeat(uint8_t deviceId);
+
+/* ---- Link health ----------------------------------------------------------------------------- */
+/* Copies the device's link health (see KOR3D_LinkStats) into *stats. Any thread, any time while
+ * connected, also inside the output callback. KOR3D_FAILED: handle above 3, stats NULL, or the
+ * device is not connected (nothing written). */
+KOR3D_API uint8_t KOR3D_GetLinkStats(uint8_t deviceId, KOR3D_LinkStats* stats);
+/* Starts every count of KOR3D_GetLinkStats again from zero (connecting does so too). KOR3D_FAILED:
+ * handle above 3 or the device is not connected. */
+KOR3D_API uint8_t KOR3D_ResetLinkStats(uint8_t deviceId);
 
 /* ---- Frame accessors: call inside the output callback for the event they serve --------------- */
 KOR3D_API uint8_t KOR3D_GetAverageDistance_CB(uint8_t deviceId, uint16_t* value);       /* 2,3,5 */
