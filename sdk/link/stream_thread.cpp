@@ -92,9 +92,9 @@ void streamThreadMain(Device& dev) {
         dev.missCounter = 0;
         if (event != EVENT_NONE) {
             dev.lastEvent = event;  // before the call, so the accessors serve it inside the callback
+            if (kindIndex >= 0) stats.announced[size_t(kindIndex)].fetch_add(1, relaxed);
             dev.raise(event);
             if (kindIndex >= 0) {
-                stats.announced[size_t(kindIndex)].fetch_add(1, relaxed);
                 if (const int64_t arrived = dev.arrivals.timeOf(packetEnd))
                     stats.addLatency(uint32_t(std::max<int64_t>(0, nowNs() - arrived) / 1000));
             }
