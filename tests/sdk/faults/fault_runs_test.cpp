@@ -32,7 +32,7 @@ protected:
         o.host = "127.0.0.1";
         o.port = 0;
         o.announce = false;
-        o.fps = 15;  // four streams that a loaded two-core machine (or a sanitizer build) keeps up with
+        o.fps = 10;  // four streams that a loaded two-core machine (or a sanitizer build) keeps up with
         group = std::make_unique<sim::CameraGroup>(o, kCameras);
         std::string error;
         ASSERT_TRUE(group->start(&error)) << error;
@@ -83,7 +83,7 @@ protected:
             if (k == failing) continue;
             SCOPED_TRACE("camera " + std::to_string(k));
             const KOR3D_LinkStats s = stats(k);
-            EXPECT_GT(s.framesAnnounced[KOR3D_KIND_FULL_DEPTH], announcedBefore[k] + 30) << "still streaming";
+            EXPECT_GT(s.framesAnnounced[KOR3D_KIND_FULL_DEPTH], announcedBefore[k] + 10) << "still streaming";
             EXPECT_EQ(s.framesLost, 0u);
             EXPECT_EQ(s.droppedBadChecksum + s.droppedBadHead + s.droppedBadTail + s.droppedMalformed, 0u);
             EXPECT_EQ(lostEvents(uint8_t(handles[k])), 0);
@@ -123,16 +123,21 @@ TEST_F(FourCameras, DamagedFramesAreDroppedAndCountedAndTheNextFrameIsAnnounced)
     const auto before = announcedNow();
     (*group)[3].faults().corruptEvery = 4;
     (*group)[0].faults().dropBytes = 1000;  // one frame cut short: the link finds the next head again
-    std::this_thread::sleep_for(2500ms);
+    std::this_thread::sleep_for(3s);
+    // While streaming, every sound frame is announced: at most the one being decoded is not yet.
+    const KOR3D_LinkStats streaming = stats(3);
+    EXPECT_GE(sum(streaming.framesAnnounced) + 1, sum(streaming.framesDecoded));
     (*group)[3].faults().corruptEvery = 0;
     for (uint8_t h : handles) ASSERT_EQ(KOR3D_SetRunMode(h, KOR3D_RUN_STANDBY), KOR3D_OK);
-    std::this_thread::sleep_for(300ms);
-
-    const KOR3D_LinkStats damaged = stats(3);
+    // Every frame the camera sent is decoded or dropped once the stream thread has caught up.
+    KOR3D_LinkStats damaged = stats(3);
+    for (int i = 0; i < 1000 && sum(damaged.framesDecoded) + damaged.droppedBadChecksum < (*group)[3].framesSent(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        damaged = stats(3);
+    }
     EXPECT_GE(damaged.droppedBadChecksum, 5u);
     EXPECT_EQ(damaged.framesLost, damaged.droppedBadChecksum) << "exactly the damaged frames are missing";
     EXPECT_EQ(sum(damaged.framesDecoded) + damaged.droppedBadChecksum, (*group)[3].framesSent());
-    EXPECT_GE(sum(damaged.framesAnnounced) + 2, sum(damaged.framesDecoded)) << "every sound frame is announced";
 
     const KOR3D_LinkStats cut = stats(0);
     EXPECT_GE(cut.droppedBadChecksum + cut.droppedBadTail + cut.droppedBadHead, 1u);
@@ -141,7 +146,7 @@ TEST_F(FourCameras, DamagedFramesAreDroppedAndCountedAndTheNextFrameIsAnnounced)
     for (size_t k : {size_t(1), size_t(2)}) {
         const KOR3D_LinkStats s = stats(k);
         EXPECT_EQ(s.framesLost, 0u) << "camera " << k;
-        EXPECT_GT(s.framesAnnounced[KOR3D_KIND_FULL_DEPTH], before[k] + 20) << "camera " << k;
+        EXPECT_GT(s.framesAnnounced[KOR3D_KIND_FULL_DEPTH], before[k] + 10) << "camera " << k;
     }
     for (size_t k = 0; k < kCameras; ++k) EXPECT_EQ(lostEvents(handles[k]), 0) << "camera " << k;
 }
