@@ -8,5 +8,9 @@ bash scripts/build.sh
 if [ -x scripts/run-fuzz.sh ]; then
   bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-60}"
 fi
-cd "${BUILD_DIR:-build}"
-ctest -j "${CTEST_JOBS:-4}" --output-on-failure --timeout 900
+(cd "${BUILD_DIR:-build}" && ctest -j "${CTEST_JOBS:-4}" --output-on-failure --timeout 900)
+# The whole suite once more under AddressSanitizer + UndefinedBehaviorSanitizer (its own build
+# folder; about 8 minutes of building on two cores). ASAN=0 skips it.
+if [ "${ASAN:-1}" != 0 ]; then
+  bash scripts/test-sanitizers.sh
+fi

@@ -67,9 +67,24 @@ std::string hex(uint8_t v) { return "0x" + hexBytes(&v, 1); }
 
 using Piece = OutPacket::Piece;
 
+constexpr size_t kMaxPieces = 8;
+
+// The pieces with bytes [from, from + len) of their concatenation left out; returns the count.
+size_t withoutBytes(const Piece* in, size_t n, size_t from, size_t len, Piece* out) {
+    size_t count = 0, at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t begin = at, end = at + in[i].size;
+        at = end;
+        const size_t cutBegin = std::clamp(from, begin, end), cutEnd = std::clamp(from + len, begin, end);
+        if (cutBegin > begin) out[count++] = Piece{in[i].data, cutBegin - begin};
+        if (cutEnd < end) out[count++] = Piece{in[i].data + (cutEnd - begin), end - cutEnd};
+    }
+    return count;
+}
+
 // Writes every piece with one gathering call per kernel round; false when the socket fails.
 bool sendGather(int fd, const Piece* pieces, size_t n) {
-    std::array<iovec, 4> iov{};
+    std::array<iovec, kMaxPieces> iov{};
     size_t count = 0;
     for (size_t i = 0; i < n; ++i)
         if (pieces[i].size > 0) iov[count++] = {const_cast<uint8_t*>(pieces[i].data), pieces[i].size};
@@ -158,6 +173,11 @@ struct Camera::Impl {
     int sendFd = -1;                  // guarded by sendMutex
     uint64_t sendGen = 0;             // guarded by sendMutex; the session sendFd belongs to
     std::atomic<int> repliesWaiting{0};
+    // A stalled send waits on stallCv (under stallMutex, taken after sendMutex) while it holds
+    // sendMutex, so nothing at all goes out; stop() sets stopRequested and wakes it.
+    std::mutex stallMutex;
+    std::condition_variable stallCv;
+    std::atomic<bool> stopRequested{false};
     std::mutex injectMutex;
     std::vector<uint8_t> injected;    // guarded by injectMutex
 
@@ -185,14 +205,17 @@ struct Camera::Impl {
     void stop();
     void serverMain();
     void serve(int fd);
+    bool watchdogOn() const;
     bool processInput(std::vector<uint8_t>& in);
     bool handleCommand(const CommandView& v);
     void sendReply(uint8_t code, uint8_t subFunction, const std::vector<uint8_t>& body);
     bool writeLocked(const Piece* pieces, size_t n, uint8_t* crc);
+    void stallLocked(int ms);
+    void shutClient();
     void endSession(int fd);
     void streamMain();
     enum class FrameSent { Sent, Skipped, Failed };
-    FrameSent sendFrame(const OutPacket& packet, uint64_t gen, bool continuous);
+    FrameSent sendFrame(const OutPacket& packet, uint64_t gen, bool continuous, uint64_t counter);
     void announceMain();
     void announce();
 };
@@ -243,6 +266,7 @@ bool Camera::Impl::start(std::string* error) {
         std::lock_guard<std::mutex> lock(stateMutex);
         stopping = false;
     }
+    stopRequested = false;
     startedAt = Clock::now();
     running = true;
     serverThread = std::thread([this] { serverMain(); });
@@ -262,6 +286,11 @@ void Camera::Impl::stop() {
     }
     streamCv.notify_all();
     stopCv.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(stallMutex);
+        stopRequested = true;
+    }
+    stallCv.notify_all();
     const uint64_t one = 1;
     if (::write(wakeFd, &one, sizeof one) != ssize_t(sizeof one))
         note(std::string("could not wake the server thread: ") + std::strerror(errno));
@@ -321,14 +350,33 @@ void Camera::Impl::serve(int fd) {
     std::vector<uint8_t> in;
     in.reserve(8192);
     std::array<uint8_t, 4096> chunk;
+    // The watchdog: while it is switched on, a client silent for opt.watchdogMs is dropped, so
+    // one that hangs (even halfway through a command) does not hold the camera for good.
+    Clock::time_point lastHeard = Clock::now();
     for (bool open = true; open;) {
+        int timeoutMs = -1;
+        if (watchdogOn()) {
+            const auto left = std::chrono::duration_cast<milliseconds>(lastHeard + milliseconds(opt.watchdogMs) - Clock::now());
+            if (left.count() <= 0) {
+                note("watchdog: nothing heard from the client for " + std::to_string(opt.watchdogMs) + " ms, connection closed");
+                break;
+            }
+            // Waking at least once a second also notices the watchdog being switched on.
+            timeoutMs = int(std::min<int64_t>(left.count() + 1, 1000));
+        } else {
+            lastHeard = Clock::now();
+            timeoutMs = 1000;
+        }
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (ready == 0) continue;
         if (fds[1].revents != 0) break;
         if (fds[0].revents == 0) continue;
+        lastHeard = Clock::now();
         const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
         if (n == 0) break;
         if (n < 0) {
@@ -340,6 +388,12 @@ void Camera::Impl::serve(int fd) {
     }
     endSession(fd);
     if (opt.verbose) note("client gone");
+}
+
+bool Camera::Impl::watchdogOn() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    const std::vector<uint8_t> on = state.setting("watchdog", {0});
+    return !on.empty() && on[0] != 0;
 }
 
 // Takes every whole command out of in; false when a handler asked to end the connection.
@@ -447,7 +501,7 @@ bool Camera::Impl::writeLocked(const Piece* pieces, size_t n, uint8_t* crc) {
     if (sendFd < 0) return false;
     if (faults.silent) return true;
     if (crc != nullptr && takeOne(faults.corruptCrc)) crc[0] ^= 0xFF;
-    std::array<Piece, 4> all{};
+    std::array<Piece, kMaxPieces> all{};
     size_t count = 0;
     const int stray = std::clamp(faults.strayBytes.load(), 0, kMaxStrayBytes);
     if (stray > 0) all[count++] = Piece{kZeros.data(), size_t(stray)};
@@ -479,7 +533,21 @@ void Camera::Impl::endSession(int fd) {
     ::close(fd);
 }
 
-Camera::Impl::FrameSent Camera::Impl::sendFrame(const OutPacket& packet, uint64_t gen, bool continuous) {
+// Holds every send back for ms milliseconds (a stop cuts it short). The caller holds sendMutex.
+void Camera::Impl::stallLocked(int ms) {
+    std::unique_lock<std::mutex> lock(stallMutex);
+    stallCv.wait_for(lock, milliseconds(ms), [this] { return stopRequested.load(); });
+}
+
+// Shuts the client's socket down; the server thread then ends the session as for a client that
+// left.
+void Camera::Impl::shutClient() {
+    std::lock_guard<std::mutex> lock(fdMutex);
+    if (clientFd >= 0) ::shutdown(clientFd, SHUT_RDWR);
+}
+
+Camera::Impl::FrameSent Camera::Impl::sendFrame(const OutPacket& packet, uint64_t gen, bool continuous,
+                                                uint64_t counter) {
     std::unique_lock<std::mutex> lock(sendMutex);
     sendCv.wait(lock, [this] { return repliesWaiting.load() == 0; });
     if (sendFd < 0 || sendGen != gen) return FrameSent::Failed;  // not the client it was made for
@@ -489,7 +557,18 @@ Camera::Impl::FrameSent Camera::Impl::sendFrame(const OutPacket& packet, uint64_
         std::lock_guard<std::mutex> stateLock(stateMutex);
         if (state.runMode != run_mode::Continuous) return FrameSent::Skipped;
     }
-    return writeLocked(packet.pieces.data(), packet.count, packet.crc) ? FrameSent::Sent : FrameSent::Failed;
+    if (const int ms = faults.stallMs.exchange(0); ms > 0) stallLocked(ms);
+    const int every = faults.corruptEvery;
+    if (every > 0 && (counter + 1) % uint64_t(every) == 0) packet.crc[0] ^= 0xFF;
+    const int drop = faults.dropBytes.exchange(0);
+    if (drop <= 0) return writeLocked(packet.pieces.data(), packet.count, packet.crc) ? FrameSent::Sent : FrameSent::Failed;
+    // Bytes lost from the middle of the frame: the client must find the next frame's head again.
+    size_t total = 0;
+    for (size_t i = 0; i < packet.count; ++i) total += packet.pieces[i].size;
+    const size_t len = std::min(size_t(drop), total / 2);
+    std::array<Piece, kMaxPieces> cut{};
+    const size_t n = withoutBytes(packet.pieces.data(), packet.count, total / 2 - len / 2, len, cut.data());
+    return writeLocked(cut.data(), n, nullptr) ? FrameSent::Sent : FrameSent::Failed;
 }
 
 void Camera::Impl::streamMain() {
@@ -547,11 +626,20 @@ void Camera::Impl::streamMain() {
         if (scene == nullptr) scene = &Scene::instance();
         const OutPacket& packet = builder.build(kind, scene->step(step),
                                                 uint32_t(framesSent.load()), uint32_t(sinceStart.count()), rois);
-        switch (sendFrame(packet, gen, !single)) {
+        switch (sendFrame(packet, gen, !single, framesSent.load())) {
         case FrameSent::Sent: {
-            std::lock_guard<std::mutex> lock(framesMutex);
-            ++framesSent;
+            {
+                std::lock_guard<std::mutex> lock(framesMutex);
+                ++framesSent;
+            }
             framesCv.notify_all();
+            int left = faults.closeAfterFrames.load();
+            while (left > 0 && !faults.closeAfterFrames.compare_exchange_weak(left, left - 1)) {
+            }
+            if (left == 1) {
+                note("connection closed after the frames asked for");
+                shutClient();
+            }
             break;
         }
         case FrameSent::Skipped:

@@ -28,6 +28,9 @@ struct Options {
     std::string statePath;          // where profiles persist; empty = in memory
     bool verbose = false;           // log every command to stderr
     int sceneStep = -1;             // >= 0: the scene stands still at this motion step
+    // While the camera's watchdog is switched on (0xBF sub-function 2; off at power-on), a
+    // client that sends nothing for this long is dropped.
+    int watchdogMs = 10000;
 };
 
 // Misbehaviour for tests. Every knob can be changed at any time from any thread.
@@ -39,6 +42,11 @@ struct Faults {
     std::atomic<int> strayBytes{0};             // put this many 0x00 bytes before every packet
     std::atomic<int> segmentBytes{0};           // > 0: write packets in segments of this size
     std::atomic<bool> silent{false};            // read commands but send nothing at all
+    // Frame faults (replies are left alone).
+    std::atomic<int> dropBytes{0};              // > 0: the next frame goes out this many bytes short
+    std::atomic<int> corruptEvery{0};           // > 0: every k-th frame (by frame counter) has a wrong CRC
+    std::atomic<int> stallMs{0};                // > 0: nothing is sent for this long before the next frame
+    std::atomic<int> closeAfterFrames{0};       // > 0: the connection is shut after this many more frames
 };
 
 // One command the camera received, as decoded from its packet.

@@ -1,5 +1,5 @@
-// kor3d-sim: the simulated 3D910 camera as a program. Serves one client at a time until SIGINT
-// or SIGTERM.
+// kor3d-sim: the simulated 3D910 camera as a program (or several, with --cameras). Each camera
+// serves one client at a time until SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cerrno>
@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sim/camera.h"
+#include "sim/camera_group.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ const char kUsage[] =
     "\n"
     "  --host ADDR            address to listen on (default 127.0.0.1)\n"
     "  --port N               TCP port (default 12345; 0 picks a free one)\n"
+    "  --cameras N            N cameras (1..4) on ports N, N+1, ... (each on a free port with\n"
+    "                         --port 0), each with its own settings, scene phase and counter\n"
     "  --fps F                continuous-mode frame rate (default 30; 0 = as fast as the\n"
     "                         client takes them)\n"
     "  --announce-ms N        repeat the UDP announcement every N ms (default 0: at start only)\n"
@@ -30,7 +34,9 @@ const char kUsage[] =
     "  --state FILE           keep saved profiles in FILE (default: in memory)\n"
     "  --verbose              log every command to stderr\n"
     "\n"
-    "Faults (for testing clients):\n"
+    "Faults (for testing clients); they apply to every camera, or after --on-camera K to camera\n"
+    "K (0-based) alone:\n"
+    "  --on-camera K          the fault flags that follow apply to camera K only\n"
     "  --ignore-heartbeats    do not answer heartbeats\n"
     "  --reply-delay-ms N     delay every command reply by N ms\n"
     "  --drop-replies N       drop the next N command replies (-1: all)\n"
@@ -38,6 +44,10 @@ const char kUsage[] =
     "  --stray-bytes N        put N zero bytes before every packet\n"
     "  --segment-bytes N      write packets in segments of N bytes\n"
     "  --silent               read commands but send nothing\n"
+    "  --drop-bytes N         the first frame goes out N bytes short (bytes lost mid-frame)\n"
+    "  --corrupt-every K      every K-th frame carries a wrong CRC\n"
+    "  --stall-ms M           send nothing for M ms before the first frame\n"
+    "  --close-after-frames N shut the connection after N frames\n"
     "  --help                 show this text\n";
 
 int usageError(const std::string& what) {
@@ -69,10 +79,20 @@ bool parseDouble(const std::string& text, double lo, double hi, double& out) {
 
 int main(int argc, char** argv) {
     kor3d::sim::Options opt;
+    long cameraCount = 1;
     struct FaultFlags {
         bool ignoreHeartbeats = false, silent = false;
         long replyDelayMs = 0, dropReplies = 0, corruptCrc = 0, strayBytes = 0, segmentBytes = 0;
-    } faults;
+        long dropBytes = 0, corruptEvery = 0, stallMs = 0, closeAfterFrames = 0;
+    };
+    // Per camera; before any --on-camera a fault flag goes to all of them.
+    constexpr long kMaxCameras = 4;
+    std::vector<FaultFlags> perCamera(kMaxCameras);
+    long target = -1;  // -1: every camera
+    auto setFault = [&](auto member, auto value) {
+        for (long k = 0; k < kMaxCameras; ++k)
+            if (target < 0 || target == k) perCamera[size_t(k)].*member = value;
+    };
 
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i], value;
@@ -126,20 +146,41 @@ int main(int argc, char** argv) {
             if (!next(opt.statePath)) return usageError("--state needs a file name");
         } else if (flag == "--verbose" || flag == "-v") {
             opt.verbose = true;
+        } else if (flag == "--cameras") {
+            if (!number(1, kMaxCameras, cameraCount)) return usageError("--cameras needs a number 1..4");
+        } else if (flag == "--on-camera") {
+            if (!number(0, kMaxCameras - 1, target)) return usageError("--on-camera needs a number 0..3");
         } else if (flag == "--ignore-heartbeats") {
-            faults.ignoreHeartbeats = true;
+            setFault(&FaultFlags::ignoreHeartbeats, true);
         } else if (flag == "--silent") {
-            faults.silent = true;
+            setFault(&FaultFlags::silent, true);
         } else if (flag == "--reply-delay-ms") {
-            if (!number(0, 600000, faults.replyDelayMs)) return usageError("--reply-delay-ms needs a number");
+            if (!number(0, 600000, n)) return usageError("--reply-delay-ms needs a number");
+            setFault(&FaultFlags::replyDelayMs, n);
         } else if (flag == "--drop-replies") {
-            if (!number(-1, 1000000000, faults.dropReplies)) return usageError("--drop-replies needs a number (-1: all)");
+            if (!number(-1, 1000000000, n)) return usageError("--drop-replies needs a number (-1: all)");
+            setFault(&FaultFlags::dropReplies, n);
         } else if (flag == "--corrupt-crc") {
-            if (!number(-1, 1000000000, faults.corruptCrc)) return usageError("--corrupt-crc needs a number (-1: all)");
+            if (!number(-1, 1000000000, n)) return usageError("--corrupt-crc needs a number (-1: all)");
+            setFault(&FaultFlags::corruptCrc, n);
         } else if (flag == "--stray-bytes") {
-            if (!number(0, 65536, faults.strayBytes)) return usageError("--stray-bytes needs a number 0..65536");
+            if (!number(0, 65536, n)) return usageError("--stray-bytes needs a number 0..65536");
+            setFault(&FaultFlags::strayBytes, n);
         } else if (flag == "--segment-bytes") {
-            if (!number(0, 1 << 24, faults.segmentBytes)) return usageError("--segment-bytes needs a number");
+            if (!number(0, 1 << 24, n)) return usageError("--segment-bytes needs a number");
+            setFault(&FaultFlags::segmentBytes, n);
+        } else if (flag == "--drop-bytes") {
+            if (!number(0, 1 << 24, n)) return usageError("--drop-bytes needs a number");
+            setFault(&FaultFlags::dropBytes, n);
+        } else if (flag == "--corrupt-every") {
+            if (!number(0, 1000000000, n)) return usageError("--corrupt-every needs a number");
+            setFault(&FaultFlags::corruptEvery, n);
+        } else if (flag == "--stall-ms") {
+            if (!number(0, 600000, n)) return usageError("--stall-ms needs a number of milliseconds");
+            setFault(&FaultFlags::stallMs, n);
+        } else if (flag == "--close-after-frames") {
+            if (!number(0, 1000000000, n)) return usageError("--close-after-frames needs a number");
+            setFault(&FaultFlags::closeAfterFrames, n);
         } else {
             return usageError("unknown option " + flag);
         }
@@ -153,29 +194,42 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    kor3d::sim::Camera camera(opt);
-    kor3d::sim::Faults& f = camera.faults();
-    f.ignoreHeartbeats = faults.ignoreHeartbeats;
-    f.silent = faults.silent;
-    f.replyDelayMs = int(faults.replyDelayMs);
-    f.dropReplies = int(faults.dropReplies);
-    f.corruptCrc = int(faults.corruptCrc);
-    f.strayBytes = int(faults.strayBytes);
-    f.segmentBytes = int(faults.segmentBytes);
+    if (target >= cameraCount) return usageError("--on-camera " + std::to_string(target) + " names no camera");
+    if (cameraCount > 1 && opt.port != 0 && long(opt.port) + cameraCount - 1 > 65535)
+        return usageError("--port leaves no room for --cameras");
+
+    kor3d::sim::CameraGroup cameras(opt, size_t(cameraCount));
+    for (size_t k = 0; k < cameras.size(); ++k) {
+        const FaultFlags& faults = perCamera[k];
+        kor3d::sim::Faults& f = cameras[k].faults();
+        f.ignoreHeartbeats = faults.ignoreHeartbeats;
+        f.silent = faults.silent;
+        f.replyDelayMs = int(faults.replyDelayMs);
+        f.dropReplies = int(faults.dropReplies);
+        f.corruptCrc = int(faults.corruptCrc);
+        f.strayBytes = int(faults.strayBytes);
+        f.segmentBytes = int(faults.segmentBytes);
+        f.dropBytes = int(faults.dropBytes);
+        f.corruptEvery = int(faults.corruptEvery);
+        f.stallMs = int(faults.stallMs);
+        f.closeAfterFrames = int(faults.closeAfterFrames);
+    }
 
     std::string error;
-    if (!camera.start(&error)) {
+    if (!cameras.start(&error)) {
         std::fprintf(stderr, "kor3d-sim: %s\n", error.c_str());
         return 1;
     }
-    std::printf("kor3d-sim: listening on %s:%u\n", opt.host.c_str(), unsigned(camera.port()));
+    for (size_t k = 0; k < cameras.size(); ++k)
+        std::printf("kor3d-sim: listening on %s:%u\n", opt.host.c_str(), unsigned(cameras[k].port()));
     std::fflush(stdout);
 
     int sig = 0;
     while (sigwait(&stopSignals, &sig) != 0) {
     }
-    camera.stop();
-    std::fprintf(stderr, "kor3d-sim: stopped (%s), %llu frames sent\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
-                 static_cast<unsigned long long>(camera.framesSent()));
+    cameras.stop();
+    unsigned long long frames = 0;
+    for (size_t k = 0; k < cameras.size(); ++k) frames += cameras[k].framesSent();
+    std::fprintf(stderr, "kor3d-sim: stopped (%s), %llu frames sent\n", sig == SIGINT ? "SIGINT" : "SIGTERM", frames);
     return 0;
 }

@@ -60,6 +60,26 @@ KOR3D_API uint8_t KOR3D_ScanDeviceIP(KOR3D_IPText* list, uint8_t* count) try {
     return exceptionAtEdge("KOR3D_ScanDeviceIP");
 }
 
+KOR3D_API uint8_t KOR3D_GetLinkStats(uint8_t deviceId, KOR3D_LinkStats* stats) try {
+    if (ArgCheck().device(deviceId).notNull(stats, msg::kSecondNull).failed()) return code(Result::Failed);
+    if (slotValue(deviceId) != deviceId) return code(Result::Failed);
+    const Device& dev = device(deviceId);
+    dev.stats.fill(*stats, dev.bytesReceived.load(std::memory_order_relaxed));
+    return code(Result::Ok);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_GetLinkStats");
+}
+
+KOR3D_API uint8_t KOR3D_ResetLinkStats(uint8_t deviceId) try {
+    if (ArgCheck().device(deviceId).failed()) return code(Result::Failed);
+    if (slotValue(deviceId) != deviceId) return code(Result::Failed);
+    Device& dev = device(deviceId);
+    dev.stats.reset(dev.bytesReceived.load(std::memory_order_relaxed));
+    return code(Result::Ok);
+} catch (...) {
+    return exceptionAtEdge("KOR3D_ResetLinkStats");
+}
+
 KOR3D_API uint8_t KOR3D_SetDebugCallBack(KOR3D_DebugCallBack callback, void* user) try {
     setDebugCallback(callback, user);
     return code(Result::Ok);

@@ -22,6 +22,9 @@ public:
     size_t capacity() const { return size_; }
     size_t buffered() const;
     size_t freeSpace() const { return size_ - buffered(); }
+    // Positions counted from the ring's creation: bytes ever taken out and ever put in.
+    uint64_t readPosition() const { return read_.load(std::memory_order_acquire); }
+    uint64_t writePosition() const { return write_.load(std::memory_order_acquire); }
 
     // Producer: copies at most freeSpace() bytes (the rest is dropped) and wakes waiters.
     size_t put(const uint8_t* data, size_t n);

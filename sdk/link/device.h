@@ -16,6 +16,7 @@
 
 #include "KOR3D_SDK.h"
 #include "link/byte_ring.h"
+#include "link/link_stats.h"
 
 namespace kor3d {
 
@@ -48,6 +49,10 @@ struct Device {
     std::atomic<uint8_t> runMode{0};
     std::atomic<uint8_t> streamingState{uint8_t(StreamingState::CommandsOnly)};
     std::atomic<uint64_t> bytesReceived{0};  // everything the receive thread has read, ever
+
+    // --- Link health (KOR3D_GetLinkStats); each counter says which thread writes it.
+    LinkCounters stats;
+    ArrivalLog arrivals;  // receive thread writes, stream thread reads
 
     // --- Heartbeat (heartbeat thread and stream thread; plain atomics, a lost update only
     // moves the lost-link event by one heartbeat).

@@ -253,6 +253,8 @@ TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, PacketAssembly& 
             uint8_t head[6];
             ring.peek(head, 2);
             if (head[0] != kHead0 || head[1] != kDeviceHead1) {
+                if (!a.skipping) ++out.badHeads;
+                a.skipping = true;
                 ring.advance(2);
                 continue;
             }
@@ -263,10 +265,12 @@ TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, PacketAssembly& 
             ring.peek(head, 6);
             const uint32_t L = readLe32(head + 2);
             if (L < 6 || size_t(L) + 6 > cap) {
+                if (!a.skipping) ++out.badHeads;
+                a.skipping = true;
                 ring.advance(1);
                 return out;
             }
-            a = PacketAssembly{size_t(L) + 6, 0, 0xFFFF};
+            a = PacketAssembly{size_t(L) + 6, 0, 0xFFFF, false};
         }
 
         // Copy and check what has arrived of the packet; the CRC covers offsets 6 .. total - 5.
@@ -290,10 +294,16 @@ TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, PacketAssembly& 
         a = PacketAssembly{};
         ring.advance(total);
         Result check = Result::Ok;
-        if (buf[0] != kHead0 || buf[1] != kDeviceHead1 || buf[total - 2] != kDeviceHead1 || buf[total - 1] != kHead0)
+        if (buf[0] != kHead0 || buf[1] != kDeviceHead1) {
             check = Result::BadMarkers;
-        else if (crc != readLe16(buf + total - 4))
+            ++out.badHeads;
+        } else if (buf[total - 2] != kDeviceHead1 || buf[total - 1] != kHead0) {
+            check = Result::BadMarkers;
+            ++out.badTails;
+        } else if (crc != readLe16(buf + total - 4)) {
             check = Result::BadChecksum;
+            ++out.badChecksums;
+        }
         if (check != Result::Ok) {
             out.lastCheck = check;
             continue;

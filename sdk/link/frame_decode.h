@@ -84,6 +84,10 @@ struct TakeResult {
     size_t size = 0;            // Packet: its size
     size_t needed = 2;          // Incomplete: bytes the ring must hold before trying again
     Result lastCheck = Result::Ok;  // 8 or 9 when a packet was dropped for its markers or CRC
+    // Packets dropped in this call, by reason (a run of bytes that start no packet is one).
+    uint32_t badHeads = 0;
+    uint32_t badTails = 0;
+    uint32_t badChecksums = 0;
 };
 
 // A packet being copied out of the ring while its bytes arrive: what has been copied and the
@@ -92,6 +96,7 @@ struct PacketAssembly {
     size_t total = 0;         // size of the packet in progress; 0 when none
     size_t copied = 0;        // bytes of it already in the packet buffer
     uint16_t crc = 0xFFFF;    // CRC over the copied bytes from offset 6 (up to the CRC field)
+    bool skipping = false;    // inside a run of bytes that start no packet (counted once)
 };
 
 // Finds the next sound device packet in the ring and copies it into buf (cap bytes, at least

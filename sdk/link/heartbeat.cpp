@@ -29,13 +29,17 @@ void heartbeatThreadMain(Device& dev) {
                 const uint8_t payload[] = {dev.addressByte.load(), 0x04};
                 uint8_t packet[8];
                 buildCommandPacket(packet_code::Heartbeat, payload, sizeof payload, packet, sizeof packet);
-                dev.missCounter.fetch_add(1);
+                // Not reset since the last heartbeat: the camera was not heard for a whole period.
+                if (dev.missCounter.fetch_add(1) > 0) dev.stats.heartbeatsMissed.fetch_add(1, std::memory_order_relaxed);
                 for (int i = 0; i < kSendTries; ++i) {
                     if (dev.fd < 0) {
                         debugMessage("DeviceFd is invalid!\n");
                         continue;
                     }
-                    if (net::sendAll(dev.fd, packet, sizeof packet)) break;
+                    if (net::sendAll(dev.fd, packet, sizeof packet)) {
+                        dev.stats.heartbeatsSent.fetch_add(1, std::memory_order_relaxed);
+                        break;
+                    }
                 }
             }
             last = clock::now();

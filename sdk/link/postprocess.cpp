@@ -162,13 +162,17 @@ uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& 
                 const __m128d z = _mm_loadh_pd(_mm_load_sd(metres + d0), metres + d1);
                 const __m128d x = _mm_mul_pd(_mm_loadu_pd(f.col.data() + c), z);
                 const __m128d y = _mm_mul_pd(fy2, z);
-                double* p0 = &out[n].x;
-                _mm_storeu_pd(p0, _mm_unpacklo_pd(x, y));
-                _mm_store_sd(p0 + 2, z);
+                // The packed point records sit at any byte offset (the frame store's cloud is 4
+                // bytes off an 8-byte boundary): unaligned vector stores for (x, y), memcpy for z,
+                // never a plain double store.
+                const double z0 = _mm_cvtsd_f64(z), z1 = _mm_cvtsd_f64(_mm_unpackhi_pd(z, z));
+                auto* p0 = reinterpret_cast<unsigned char*>(out + n);
+                _mm_storeu_pd(reinterpret_cast<double*>(p0), _mm_unpacklo_pd(x, y));
+                std::memcpy(p0 + 2 * sizeof(double), &z0, sizeof z0);
                 n += invalidKey(d0) < kInvalidKeyMin;
-                double* p1 = &out[n].x;
-                _mm_storeu_pd(p1, _mm_unpackhi_pd(x, y));
-                _mm_storeh_pd(p1 + 2, z);
+                auto* p1 = reinterpret_cast<unsigned char*>(out + n);
+                _mm_storeu_pd(reinterpret_cast<double*>(p1), _mm_unpackhi_pd(x, y));
+                std::memcpy(p1 + 2 * sizeof(double), &z1, sizeof z1);
                 n += invalidKey(d1) < kInvalidKeyMin;
             }
 #endif

@@ -1,5 +1,6 @@
 // Stream thread: takes whole device packets out of the stream ring, decodes them into the frame
 // store, post-processes them and announces them through the output callback.
+#include <algorithm>
 #include <chrono>
 
 #include "link/debug_log.h"
@@ -27,6 +28,13 @@ ProcessingSettings settingsOf(const Device& dev) {
     return s;
 }
 
+void countDrops(LinkCounters& stats, const TakeResult& taken) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    if (taken.badHeads != 0) stats.droppedBadHead.fetch_add(taken.badHeads, relaxed);
+    if (taken.badTails != 0) stats.droppedBadTail.fetch_add(taken.badTails, relaxed);
+    if (taken.badChecksums != 0) stats.droppedBadChecksum.fetch_add(taken.badChecksums, relaxed);
+}
+
 bool streaming(const Device& dev) {
     return dev.streamingState.load() == uint8_t(StreamingState::Streaming) &&
            dev.runMode.load() != uint8_t(RunMode::Standby);
@@ -38,6 +46,9 @@ void streamThreadMain(Device& dev) {
     ByteRing& ring = *dev.streamRing;
     FrameStore& store = *dev.frames;
     PacketAssembly assembly;
+    FrameCounterGaps gaps;
+    LinkCounters& stats = dev.stats;
+    constexpr auto relaxed = std::memory_order_relaxed;
     size_t needed = 2;
     while (!dev.stopStream.load()) {
         // Sleeps until the receive thread has put enough bytes for the next step (or a stop
@@ -48,16 +59,29 @@ void streamThreadMain(Device& dev) {
             continue;
         }
         const TakeResult taken = takePacket(ring, store.packet.data(), store.packet.size(), assembly);
+        countDrops(stats, taken);
         if (taken.status != TakeStatus::Packet) {
             needed = taken.needed;
             continue;
         }
         needed = 2;
 
+        // The packet's last byte is the byte before the ring's read position now.
+        const uint64_t packetEnd = ring.readPosition();
         const DecodeResult decoded = decodePacket(store.packet.data(), taken.size, store);
-        if (decoded.dropReason != nullptr)
+        if (decoded.dropReason != nullptr) {
             debugMessage("Frame 0x%x dropped: %s\n", int(store.packet[7]), decoded.dropReason);
+            stats.droppedMalformed.fetch_add(1, relaxed);
+        }
         if (decoded.kind == PacketKind::None) continue;
+        const int kindIndex = frameKindIndex(decoded.kind);
+        if (kindIndex >= 0) {
+            stats.decoded[size_t(kindIndex)].fetch_add(1, relaxed);
+            uint32_t counter = 0;
+            int bits = 32;
+            if (frameCounterOf(decoded.kind, store.packet.data(), taken.size, counter, bits))
+                if (const uint32_t gap = gaps.next(counter, bits)) stats.lost.fetch_add(gap, relaxed);
+        }
 
         if (!streaming(dev)) {
             // In standby frames still land in the store but are not announced; only a
@@ -69,7 +93,12 @@ void streamThreadMain(Device& dev) {
         dev.missCounter = 0;
         if (event != EVENT_NONE) {
             dev.lastEvent = event;  // before the call, so the accessors serve it inside the callback
+            if (kindIndex >= 0) stats.announced[size_t(kindIndex)].fetch_add(1, relaxed);
             dev.raise(event);
+            if (kindIndex >= 0) {
+                if (const int64_t arrived = dev.arrivals.timeOf(packetEnd))
+                    stats.addLatency(uint32_t(std::max<int64_t>(0, nowNs() - arrived) / 1000));
+            }
         }
     }
 }

@@ -106,6 +106,7 @@ Result startLink(Device& dev) {
     dev.edgeFilterOn = 1;
     dev.edgeThreshold = 300;
     dev.missCounter = 0;
+    dev.stats.reset(dev.bytesReceived.load());
 
     if (!dev.commandRing) dev.commandRing = std::make_unique<ByteRing>(kRingSize);
     if (!dev.streamRing) dev.streamRing = std::make_unique<ByteRing>(kRingSize);
@@ -326,8 +327,12 @@ void receiveThreadMain(Device& dev) {
         if (n > 0) {
             dev.bytesReceived.fetch_add(uint64_t(n), std::memory_order_relaxed);
             // Bytes that do not fit a full ring are dropped for that ring only.
+            // Noted before the put (n never exceeds the room), so the stream thread always
+            // finds the arrival of the bytes it takes.
+            dev.arrivals.note(dev.streamRing->writePosition() + uint64_t(n), nowNs());
             dev.commandRing->put(chunk.get(), size_t(n));
             dev.streamRing->put(chunk.get(), size_t(n));
+            dev.stats.noteRingFill(dev.streamRing->buffered());
         } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             socketOpen = false;
         }

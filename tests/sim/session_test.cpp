@@ -187,6 +187,28 @@ TEST(Program, ListensAnswersAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(sim.exitCode(), 0);
 }
 
+TEST(Program, SeveralCamerasPrintOneListeningLineEach) {
+    Program sim({"--cameras", "3", "--port", "0", "--no-announce", "--on-camera", "1", "--ignore-heartbeats"});
+    const std::string prefix = "kor3d-sim: listening on 127.0.0.1:";
+    std::vector<uint16_t> ports;
+    for (int k = 0; k < 3; ++k) {
+        const std::string line = sim.line();
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        ports.push_back(uint16_t(std::stoi(line.substr(prefix.size()))));
+    }
+    // Camera 1 alone ignores heartbeats.
+    for (int k = 0; k < 3; ++k) {
+        RawClient client(ports[size_t(k)]);
+        ASSERT_TRUE(client.sendCommand(0xBF, {0x01, 0x04}));
+        ASSERT_TRUE(client.sendCommand(0xBA, {0xFF, 0x02}));
+        const auto first = client.packet();
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ((*first)[7], k == 1 ? 0xBA : 0xBF) << "camera " << k;
+    }
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
 TEST(Program, HelpAndBadFlags) {
     struct Row {
         std::vector<std::string> args;
@@ -198,6 +220,9 @@ TEST(Program, HelpAndBadFlags) {
         {{"--fps"}, 2},
         {{"--fps", "fast"}, 2},
         {{"--no-such-flag"}, 2},
+        {{"--cameras", "5"}, 2},
+        {{"--cameras", "2", "--on-camera", "2", "--silent"}, 2},
+        {{"--corrupt-every", "x"}, 2},
         {{"--host", "not-an-address", "--no-announce"}, 1},
     };
     for (const Row& row : rows) {

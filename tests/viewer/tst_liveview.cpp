@@ -167,6 +167,7 @@ void LiveViewTest::simpleDepthLeavesImageAlone() {
 
 void LiveViewTest::thresholdsLimitEachOther() {
     Live t;
+    const std::unique_ptr<KOR910Device> notAdded(t.device);  // never connected, so params does not own it
     t.panel.minSpin.setValue(5999);
     QCOMPARE(t.live.minThreshold(), 5999);
     QCOMPARE(t.panel.maxSpin.minimum(), 6000);

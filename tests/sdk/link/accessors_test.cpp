@@ -15,6 +15,10 @@
 #include "sdk/link/frames_packets.h"
 #include "support/sdk_harness.h"
 
+// Fields of the packed public records (points, solid-ROI results) are compared as copies (+x):
+// an assertion takes its arguments by reference, and a reference to a packed field may be
+// misaligned.
+
 using namespace kor3d;
 using namespace kor3d::test;
 using namespace std::chrono_literals;
@@ -105,8 +109,8 @@ TEST_F(Accessors, FullDepthWithAndWithoutPointCloud) {
     EXPECT_EQ(on.codes, (std::vector<uint8_t>{1, 1}));
     EXPECT_EQ(on.image, img);
     EXPECT_EQ(on.pointCount, kImagePixels);
-    EXPECT_EQ(on.points[0].z, 1.0);
-    EXPECT_EQ(on.points[640].z, 1.001);
+    EXPECT_EQ(+on.points[0].z, 1.0);
+    EXPECT_EQ(+on.points[640].z, 1.001);
 }
 
 TEST_F(Accessors, AmplitudeServesImageGrayscaleAndItsStatistics) {
@@ -179,7 +183,7 @@ TEST_F(Accessors, FullRoiServesListPixelsRectangleStatisticsAndRoiPoints) {
     EXPECT_EQ(on.event, EVENT_ROI_POINT_CLOUD);
     EXPECT_EQ(on.codes, (std::vector<uint8_t>{1, 1}));
     EXPECT_EQ(on.pointCount, 99u);
-    EXPECT_EQ(on.points[0].z, 1.2);
+    EXPECT_EQ(+on.points[0].z, 1.2);
     EXPECT_EQ(on.values[0], 99 + 36) << "the frame's cloud holds every ROI's points";
 }
 
@@ -219,11 +223,11 @@ TEST_F(Accessors, SolidRoiServesRecordsAndTheSparseImage) {
     EXPECT_EQ(off.codes, (std::vector<uint8_t>{1, 1, 2}));
     EXPECT_EQ(off.solid[5].group, 3);
     EXPECT_EQ(off.solid[5].count, 1);
-    EXPECT_EQ(off.solid[5].pixelCount, 3u);
-    EXPECT_EQ(off.solid[5].values[0], 2) << "the first of the eleven values is not exported";
-    EXPECT_EQ(off.solid[5].values[9], 11);
+    EXPECT_EQ(+off.solid[5].pixelCount, 3u);
+    EXPECT_EQ(+off.solid[5].values[0], 2) << "the first of the eleven values is not exported";
+    EXPECT_EQ(+off.solid[5].values[9], 11);
     EXPECT_EQ(off.solid[0].count, 1) << "the count is in every record";
-    EXPECT_EQ(off.solid[0].pixelCount, 0u);
+    EXPECT_EQ(+off.solid[0].pixelCount, 0u);
     EXPECT_EQ(off.image[640 * 10 + 11], 1600);
     EXPECT_EQ(std::count(off.image.begin(), off.image.end(), 0), long(kImagePixels - 2));
 
@@ -327,7 +331,7 @@ TEST(AccessorEvents, PointCloudWithoutPointsWritesCountZeroAndCopiesNothing) {
     uint32_t n = 99;
     EXPECT_EQ(KOR3D_GetPointCloudData_CB(kSlot, &p, &n), KOR3D_OK);
     EXPECT_EQ(n, 0u);
-    EXPECT_EQ(p.z, -7.0);
+    EXPECT_EQ(+p.z, -7.0);
 }
 
 struct ArgumentCase {

@@ -15,6 +15,10 @@
 #include "sdk/link/frames_link.h"
 #include "support/sdk_harness.h"
 
+// Fields of the packed public records (points, solid-ROI results) are compared as copies (+x):
+// an assertion takes its arguments by reference, and a reference to a packed field may be
+// misaligned.
+
 using namespace kor3d;
 using namespace kor3d::test;
 using namespace std::chrono_literals;
@@ -196,7 +200,7 @@ TEST(FrameStream, EveryKindTheCameraSendsDecodesIntoItsEvent) {
     ASSERT_EQ(KOR3D_SetSolidROIEnable(h, 2, 1), KOR3D_OK);
     EXPECT_EQ(single(), EVENT_SOLID_ROI);
     EXPECT_EQ(seen.solid[2].count, 1);
-    EXPECT_GT(seen.solid[2].pixelCount, 0u) << "the camera sends the pixels of the solid ROI";
+    EXPECT_GT(+seen.solid[2].pixelCount, 0u) << "the camera sends the pixels of the solid ROI";
     KOR3D_SetSolidROIEnable(h, 2, 0);
     KOR3D_SetROIEnable(h, 2, 0);
 }

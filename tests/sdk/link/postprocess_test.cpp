@@ -10,6 +10,10 @@
 
 #include "link/postprocess.h"
 
+// Fields of the packed public records (points, solid-ROI results) are compared as copies (+x):
+// an assertion takes its arguments by reference, and a reference to a packed field may be
+// misaligned.
+
 using namespace kor3d;
 
 namespace {
@@ -254,13 +258,13 @@ TEST(PointCloudImage, SignsAroundThePrincipalPoint) {
     const auto pts = cloud(img, 0, true, in);
     ASSERT_EQ(pts.size(), 307200u);
     auto at = [&](int r, int c) { return pts[size_t(r) * 640 + size_t(c)]; };
-    EXPECT_EQ(at(240, 320).x, 0.0);
-    EXPECT_EQ(at(240, 320).y, 0.0);
-    EXPECT_EQ(at(240, 320).z, 2.0);
-    EXPECT_GT(at(240, 400).x, 0.0) << "right of cx";
-    EXPECT_LT(at(240, 100).x, 0.0);
-    EXPECT_GT(at(100, 320).y, 0.0) << "above cy";
-    EXPECT_LT(at(400, 320).y, 0.0);
+    EXPECT_EQ(+at(240, 320).x, 0.0);
+    EXPECT_EQ(+at(240, 320).y, 0.0);
+    EXPECT_EQ(+at(240, 320).z, 2.0);
+    EXPECT_GT(+at(240, 400).x, 0.0) << "right of cx";
+    EXPECT_LT(+at(240, 100).x, 0.0);
+    EXPECT_GT(+at(100, 320).y, 0.0) << "above cy";
+    EXPECT_LT(+at(400, 320).y, 0.0);
     expectNear(at(240, 400).x, 80.0 * 2.0 / 500.0);
 }
 
@@ -277,9 +281,9 @@ TEST(PointCloudImage, MirrorModesFlipTheAxes) {
         const auto m = cloud(img, c.mode, true);
         ASSERT_EQ(m.size(), plain.size());
         for (size_t i = 0; i < m.size(); ++i) {
-            EXPECT_EQ(m[i].x, c.sx * plain[i].x) << int(c.mode);
-            EXPECT_EQ(m[i].y, c.sy * plain[i].y) << int(c.mode);
-            EXPECT_EQ(m[i].z, plain[i].z);
+            EXPECT_EQ(+m[i].x, c.sx * plain[i].x) << int(c.mode);
+            EXPECT_EQ(+m[i].y, c.sy * plain[i].y) << int(c.mode);
+            EXPECT_EQ(+m[i].z, plain[i].z);
         }
     }
 }
@@ -292,17 +296,17 @@ TEST(PointCloudImage, InvalidPixelsKeptAsZeroDepthAtTheLastValidPosition) {
     const Intrinsics in{1.0, 1.0, 2.0, 4.0};
     const auto pts = cloud(img, 1, false, in);
     ASSERT_EQ(pts.size(), 12u);
-    EXPECT_EQ(pts[0].x, 0.0) << "before any valid pixel x and y are 0";
-    EXPECT_EQ(pts[0].z, 0.0);
+    EXPECT_EQ(+pts[0].x, 0.0) << "before any valid pixel x and y are 0";
+    EXPECT_EQ(+pts[0].z, 0.0);
     const double x02 = -((2 - 1.0) * 1.0 / 2.0), y02 = (1.0 - 0) * 1.0 / 4.0;
     expectNear(pts[2].x, x02);
     expectNear(pts[2].y, y02);
     for (size_t i = 3; i < 11; ++i) {
-        EXPECT_EQ(pts[i].z, 0.0);
-        EXPECT_EQ(pts[i].x, pts[2].x);
-        EXPECT_EQ(pts[i].y, pts[2].y);
+        EXPECT_EQ(+pts[i].z, 0.0);
+        EXPECT_EQ(+pts[i].x, pts[2].x);
+        EXPECT_EQ(+pts[i].y, pts[2].y);
     }
-    EXPECT_EQ(pts[11].z, 3.0);
+    EXPECT_EQ(+pts[11].z, 3.0);
 }
 
 TEST(PointCloudImage, MatchesTheDefinitionOnANoisyFrame) {
@@ -316,7 +320,7 @@ TEST(PointCloudImage, MatchesTheDefinitionOnANoisyFrame) {
             if (invalid(d)) continue;
             ASSERT_LT(k, pts.size());
             const double z = d / 1000.0;
-            EXPECT_EQ(pts[k].z, z) << "z is the exact quotient";
+            EXPECT_EQ(+pts[k].z, z) << "z is the exact quotient";
             expectNear(pts[k].x, (c - in.cx) * z / in.fx);
             expectNear(pts[k].y, (in.cy - r) * z / in.fy);
             ++k;
@@ -332,7 +336,7 @@ TEST(PointCloudBlock, SkipsZeroAndBeyondTheRoiMaximumAndPlacesPixelsInTheImage) 
     ASSERT_EQ(n, 3u);
     expectNear(out[0].x, (101 - 320.0) * 1.0 / 500.0);
     expectNear(out[0].y, (240.0 - 50) * 1.0 / 500.0);
-    EXPECT_EQ(out[1].z, 1.5);
+    EXPECT_EQ(+out[1].z, 1.5);
     expectNear(out[2].x, (102 - 320.0) * 1.2 / 500.0);
     expectNear(out[2].y, (240.0 - 51) * 1.2 / 500.0);
 }
@@ -341,7 +345,7 @@ TEST(PointCloudBlock, NeverWritesBeyondItsCapacity) {
     std::vector<uint16_t> block(640 * 4, 1000);
     std::vector<KOR3D_Point3D> out(1000, KOR3D_Point3D{-1, -1, -1});
     EXPECT_EQ(pointCloudBlock(block.data(), 640, 4, 0, 0, 2000, intrinsics(), 0, out.data(), 999), 999u);
-    EXPECT_EQ(out[999].z, -1.0);
+    EXPECT_EQ(+out[999].z, -1.0);
 }
 
 TEST(RoiPointCloud, EachRoiGetsItsSliceOfTheFrameCloud) {
@@ -364,8 +368,8 @@ TEST(RoiPointCloud, EachRoiGetsItsSliceOfTheFrameCloud) {
     EXPECT_EQ(store->roiPointCount[0], 3u);
     EXPECT_EQ(store->roiPointOffset[1], 3u);
     EXPECT_EQ(store->roiPointCount[1], 2u);
-    EXPECT_EQ(store->points[3].z, 1.4);
-    EXPECT_EQ(store->points[4].z, 1.5);
+    EXPECT_EQ(+store->points[3].z, 1.4);
+    EXPECT_EQ(+store->points[4].z, 1.5);
 }
 
 // --- Grayscale ---------------------------------------------------------------------------------
