@@ -15,6 +15,8 @@
 #include "ui_MainWindow.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -95,6 +97,8 @@ MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* 
 
     switchTimer_.setInterval(kSwitchWindowMs);
     connect(&switchTimer_, &QTimer::timeout, this, &MainWindow::changeDeviceTimerOut);
+    setupLinkHealth();
+    linkClock_.start();
     fpsTimer_.setInterval(kFpsMs);
     connect(&fpsTimer_, &QTimer::timeout, this, &MainWindow::fpsTimerOut);
     fpsTimer_.start();
@@ -570,6 +574,53 @@ void MainWindow::fpsTimerOut() {
     if (KOR910Device* device = params_->currentDevice()) {
         ui_->LabFPS->setText(QString::number(device->takeFrameCount()) + QStringLiteral(" FPS"));
     }
+    refreshLinkHealth();
+}
+
+void MainWindow::setupLinkHealth() {
+    linkHealthLabel_ = new QLabel(this);
+    linkHealthLabel_->setObjectName(QStringLiteral("LabLinkHealth"));
+    // Beside the serial number, before the spacer that fills the bar.
+    QWidget* bar = ui_->serialNumber->parentWidget();
+    const auto insertAfterSerial = [this](QLayout* layout, const auto& self) -> bool {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (item->widget() == ui_->serialNumber) {
+                if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+                    box->insertSpacing(i + 1, 24);
+                    box->insertWidget(i + 2, linkHealthLabel_);
+                    return true;
+                }
+                return false;
+            }
+            if (item->layout() != nullptr && self(item->layout(), self)) return true;
+        }
+        return false;
+    };
+    if (bar->layout() == nullptr || !insertAfterSerial(bar->layout(), insertAfterSerial)) {
+        linkHealthLabel_->setParent(bar);
+    }
+}
+
+void MainWindow::refreshLinkHealth() {
+    KOR910Device* device = params_->currentDevice();
+    KOR3D_LinkStats stats{};
+    if (device == nullptr || KOR3D_GetLinkStats(device->handle(), &stats) != KOR3D_OK) {
+        linkHealthLabel_->clear();
+        linkHealthLabel_->setToolTip(QString());
+        linkHealthDevice_ = KOR3D_NO_DEVICE;
+        return;
+    }
+    if (device->handle() != linkHealthDevice_) {
+        linkHealth_.reset();
+        linkHealthDevice_ = device->handle();
+    }
+    const kor910::LinkHealthFigures figures = linkHealth_.update(stats, linkClock_.elapsed());
+    linkHealthLabel_->setText(kor910::LinkHealth::summary(figures));
+    // Loss or drops catch the eye; a clean link stays in the bar's own colour.
+    linkHealthLabel_->setStyleSheet(figures.lost + figures.dropped > 0 ? QStringLiteral("color: rgb(255, 170, 0)")
+                                                                       : QString());
+    linkHealthLabel_->setToolTip(kor910::LinkHealth::details(stats));
 }
 
 void MainWindow::glintTimerOut() {

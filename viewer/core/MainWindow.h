@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/GlobalParams.h"
+#include "core/LinkHealth.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -25,6 +27,7 @@ class QAction;
 class QMenu;
 class MyTitleBar;
 class QMenuBar;
+class QLabel;
 class QRadioButton;
 class QTreeWidgetItem;
 
@@ -150,6 +153,9 @@ private:
     void addDeviceEntry(uint8_t handle);
     void removeDeviceEntry(uint8_t handle);
     void refreshStatusBar();
+    // The status bar's link figures of the current camera (once a second, with the frame rate).
+    void setupLinkHealth();
+    void refreshLinkHealth();
     // Measurement panel captions for an output data type (0 amplitude, 1/2 depth).
     void setMeasurePanel(uint32_t type);
     void applyPanelCaptions();
@@ -187,6 +193,9 @@ private:
     FramelessWindow* frame_ = nullptr;
     MyTitleBar* titleBar_ = nullptr;  // the frame's
     QMenuBar* menuBar_ = nullptr;
+    QLabel* linkHealthLabel_ = nullptr;  // in the status bar, after the serial number
+    kor910::LinkHealth linkHealth_;
+    uint8_t linkHealthDevice_ = KOR3D_NO_DEVICE;  // whose counts linkHealth_ holds
     QMenu* fileMenu_ = nullptr;
     QMenu* aboutMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
@@ -202,6 +211,7 @@ private:
 
     QTimer switchTimer_;
     QTimer fpsTimer_;
+    QElapsedTimer linkClock_;  // the time base of the link figures' rate
     QTimer glintTimer_;
 
     QMap<QString, QPointer<QWidget>> toolWindows_;  // by registered name, while open
