@@ -222,6 +222,17 @@ int runStream(const std::string& camera, const std::string& mode, double seconds
     }
 
     const bool terminal = isatty(fileno(stderr)) == 1;
+    // The library's link counts from here on: frames the camera numbered but never delivered,
+    // packets it threw away, and its own socket-to-callback latency.
+    check(KOR3D_ResetLinkStats(h), "resetting the link statistics");
+    const auto linkStats = [h] {
+        KOR3D_LinkStats stats{};
+        KOR3D_GetLinkStats(h, &stats);
+        return stats;
+    };
+    const auto packetsDropped = [](const KOR3D_LinkStats& s) {
+        return s.droppedBadChecksum + s.droppedBadHead + s.droppedBadTail + s.droppedMalformed;
+    };
     check(KOR3D_SetRunMode(h, KOR3D_RUN_CONTINUOUS), "starting continuous measurement");
     const Clock::time_point start = Clock::now();
     uint64_t frames = 0, lastFrames = 0, foreign = 0;
@@ -239,14 +250,18 @@ int runStream(const std::string& camera, const std::string& mode, double seconds
         }
         if (msSince(lastReport) >= 1000.0) {
             const double fps = double(frames - lastFrames) * 1000.0 / msSince(lastReport);
-            std::fprintf(stderr, terminal ? "\r%7.1f frames/s  %llu frames  %llu dropped  gap max %.1f ms   "
-                                          : "%.1f frames/s  %llu frames  %llu dropped  gap max %.1f ms\n",
-                         fps, (unsigned long long)frames, (unsigned long long)queue.dropped(), maxGapMs);
+            const KOR3D_LinkStats now = linkStats();
+            std::fprintf(stderr,
+                         terminal ? "\r%7.1f frames/s  %llu frames  %llu lost  %llu dropped  latency %.2f ms  gap max %.1f ms   "
+                                  : "%.1f frames/s  %llu frames  %llu lost  %llu dropped  latency %.2f ms  gap max %.1f ms\n",
+                         fps, (unsigned long long)frames, (unsigned long long)now.framesLost,
+                         (unsigned long long)(packetsDropped(now) + queue.dropped()), now.latencyLastUs / 1000.0, maxGapMs);
             lastReport = Clock::now();
             lastFrames = frames;
         }
     }
     const double elapsed = msSince(start) / 1000.0;
+    const KOR3D_LinkStats link = linkStats();
     check(KOR3D_SetRunMode(h, KOR3D_RUN_STANDBY), "stopping measurement");
     if (terminal) std::fputc('\n', stderr);
     std::sort(latencies.begin(), latencies.end());
@@ -256,6 +271,10 @@ int runStream(const std::string& camera, const std::string& mode, double seconds
            {"frames", frames},
            {"frames_per_second", elapsed > 0 ? double(frames) / elapsed : 0.0},
            {"dropped", queue.dropped()},
+           {"lost", link.framesLost},
+           {"packets_dropped", packetsDropped(link)},
+           {"link_latency_mean_ms", link.latencyMeanUs / 1000.0},
+           {"link_latency_max_ms", link.latencyMaxUs / 1000.0},
            {"max_interval_ms", maxGapMs},
            {"latency_ms", latencies.empty() ? 0.0 : latencies[latencies.size() / 2]},
            {"device_lost", queue.deviceLost()},
@@ -263,9 +282,11 @@ int runStream(const std::string& camera, const std::string& mode, double seconds
     if (asJson) {
         printJson(j);
     } else {
-        std::printf("%s: %llu frames in %.1f s, %.1f frames/s, %llu dropped, max interval %.1f ms, latency %.1f ms\n",
+        std::printf("%s: %llu frames in %.1f s, %.1f frames/s, %llu lost, %llu dropped, max interval %.1f ms, "
+                    "latency %.1f ms (socket to callback: mean %.2f ms, max %.2f ms)\n",
                     kind.name, (unsigned long long)frames, elapsed, j["frames_per_second"].get<double>(),
-                    (unsigned long long)queue.dropped(), maxGapMs, j["latency_ms"].get<double>());
+                    (unsigned long long)link.framesLost, (unsigned long long)(packetsDropped(link) + queue.dropped()),
+                    maxGapMs, j["latency_ms"].get<double>(), link.latencyMeanUs / 1000.0, link.latencyMaxUs / 1000.0);
     }
     if (queue.deviceLost()) {
         std::fprintf(stderr, "kor3d: the camera stopped answering heartbeats\n");

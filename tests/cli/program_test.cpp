@@ -226,8 +226,23 @@ TEST_F(CliTest, StreamSummaryAsJson) {
     EXPECT_GT(j["frames_per_second"].get<double>(), 10.0);
     EXPECT_GT(j["latency_ms"].get<double>(), 0.0);
     EXPECT_EQ(j["device_lost"], false);
+    EXPECT_EQ(j["lost"].get<int>(), 0);
+    EXPECT_EQ(j["packets_dropped"].get<int>(), 0);
+    EXPECT_GT(j["link_latency_max_ms"].get<double>(), 0.0);
     EXPECT_NE(r.err.find("frames/s"), std::string::npos);  // the live line
     EXPECT_EQ(camera->runMode(), 0);                         // left in standby
+}
+
+// Frames the camera numbered but that never arrived whole are counted by its frame counter.
+TEST_F(CliTest, StreamCountsFramesLostOnTheWay) {
+    camera->faults().corruptEvery = 4;
+    const Result r = runKor3d({"stream", address, "--seconds", "1", "--json"});
+    camera->faults().corruptEvery = 0;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = parseJson(r);
+    EXPECT_GE(j["packets_dropped"].get<int>(), 1);
+    EXPECT_GE(j["lost"].get<int>(), 1);
+    EXPECT_NE(r.err.find(" lost "), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, RecordWritesTheViewersFileLayouts) {
