@@ -144,6 +144,9 @@ public:
     // The point-cloud mode the connection start sends (enable, mirror mode).
     kor910::PointCloudMode pointCloudMode() const { return pointCloudMode_; }
     void setPointCloudMode(const kor910::PointCloudMode& mode) { pointCloudMode_ = mode; }
+    // The ROI drawing window is open: full-depth frames keep the drawn ROIs outlined.
+    bool roiWindowOpen() const { return roiWindowOpen_; }
+    void setRoiWindowOpen(bool open) { roiWindowOpen_ = open; }
 
     // ---- Language and messages ----
     // "ZH" or "EN" loads that language's messages; any other code loads nothing. The code is kept.
@@ -182,6 +185,7 @@ private:
     bool roiState_ = false;
     std::unique_ptr<kor910::roi::RoiTables> roiTables_ = std::make_unique<kor910::roi::RoiTables>();
     kor910::PointCloudMode pointCloudMode_;
+    bool roiWindowOpen_ = false;
     std::vector<std::unique_ptr<KOR910Device>> devices_;  // in order of connection
     KOR910Device* current_ = nullptr;
     uint8_t currentId_ = kor910::kNoDevice;

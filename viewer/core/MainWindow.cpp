@@ -585,6 +585,8 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
                 return;
             }
             params_->takeRoiTables(reads->tables);
+            if (QWidget* roiWindow = toolWindow(QStringLiteral("roi")))
+                QMetaObject::invokeMethod(roiWindow, "reloadFromDevice");
             params_->setRoiState(reads->rois.roiState);
             ui_->lableROI->setText(reads->rois.roiState ? tr("ROI状态：开启") : tr("ROI状态：关闭"));
             target->setOutputDataType(reads->type);
@@ -719,6 +721,12 @@ void MainWindow::openTreeWindow(int kind) {
                 params_->showBusy(code);
                 return;
             }
+        }
+        // The ROI window draws on full-depth images: that output first, when a device is there.
+        if (kind == KindSensitiveArea && params_->hasDevice() && !ui_->RBtnDistanceFull->isChecked()) {
+            setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, guard::MeasuringAllowed,
+                           [this, name] { openToolWindow(name); });
+            return;
         }
         openToolWindow(name);
         return;
