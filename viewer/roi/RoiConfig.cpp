@@ -118,6 +118,15 @@ void RoiConfig::selectGroupQuietly(int g) {
 }
 
 void RoiConfig::buildTable() {
+    // Opened before the connection (the command line): the table is read once a device started.
+    QObject* main = parent();
+    if (!params_->hasDevice() && main != nullptr && main->metaObject()->indexOfSignal("deviceStarted(int)") >= 0) {
+        if (!waitingForDevice_) {
+            waitingForDevice_ = true;
+            connect(main, SIGNAL(deviceStarted(int)), this, SLOT(onDeviceStarted()));
+        }
+        return;
+    }
     const bool running = params_->continuousRunning();
     submitRoiJob<bool>(
         params_, QStringLiteral("ROI configuration table"), this,
@@ -130,6 +139,13 @@ void RoiConfig::buildTable() {
             fillModel();
             emit jobDone();
         });
+}
+
+void RoiConfig::onDeviceStarted() {
+    if (!waitingForDevice_) return;
+    waitingForDevice_ = false;
+    disconnect(parent(), SIGNAL(deviceStarted(int)), this, SLOT(onDeviceStarted()));
+    buildTable();
 }
 
 void RoiConfig::fillModel() {

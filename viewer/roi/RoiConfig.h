@@ -41,6 +41,9 @@ public slots:
     void TimerOut();
     void ChangeLanguge(const QString& code);
 
+private slots:
+    void onDeviceStarted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -60,4 +63,5 @@ private:
     QTableView* tableView = nullptr;
     QStandardItemModel* model_ = nullptr;
     QTimer alarmTimer_;
+    bool waitingForDevice_ = false;  // opened without a device: read when one has started
 };

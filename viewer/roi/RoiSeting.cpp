@@ -299,7 +299,12 @@ void RoiSeting::retranslate() {
     comboBox->setItemText(1, tr("开启"));
 }
 
-void RoiSeting::ChangeLanguge(const QString&) { retranslate(); }
+void RoiSeting::ChangeLanguge(const QString& code) {
+    retranslate();
+    // The table and the help belong to this window and follow it.
+    if (roiConfig_ != nullptr) roiConfig_->ChangeLanguge(code);
+    if (about_ != nullptr) about_->ChangeLanguge(code);
+}
 
 void RoiSeting::paintEvent(QPaintEvent*) { FramelessWindow::paintBackground(this); }
 
@@ -348,6 +353,12 @@ void RoiSeting::showFrame(FrameKind kind) {
 void RoiSeting::readOnOpen() {
     if (!params_->hasDevice()) {
         params_->showWarning(MessageId::DeviceNotConnected);
+        // Opened before the connection (the command line): the reads follow the device's start.
+        QObject* main = parent();
+        if (main != nullptr && main->metaObject()->indexOfSignal("deviceStarted(int)") >= 0 && !waitingForDevice_) {
+            waitingForDevice_ = true;
+            connect(main, SIGNAL(deviceStarted(int)), this, SLOT(onDeviceStarted()));
+        }
         return;
     }
     const bool running = params_->continuousRunning();
@@ -365,6 +376,13 @@ void RoiSeting::readOnOpen() {
             imgView->update();
             emit jobDone();
         });
+}
+
+void RoiSeting::onDeviceStarted() {
+    if (!waitingForDevice_) return;
+    waitingForDevice_ = false;
+    disconnect(parent(), SIGNAL(deviceStarted(int)), this, SLOT(onDeviceStarted()));
+    readOnOpen();
 }
 
 void RoiSeting::reloadFromDevice() {

@@ -89,6 +89,9 @@ public slots:
     // The device switch: the values of the new device's ROIs.
     void reloadFromDevice();
 
+private slots:
+    void onDeviceStarted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,6 +125,7 @@ private:
     kor910::roi::FrameKind frameKind_ = kor910::roi::FrameKind::None;
     kor910::roi::RefreshFrames refreshFrames_;
     QPointer<RoiConfig> roiConfig_;
+    bool waitingForDevice_ = false;  // opened without a device: read when one has started
     QPointer<About> about_;
 
     MyLabel* imgView = nullptr;
