@@ -102,7 +102,7 @@ void RoiSeting::buildForm() {
     root->addLayout(body, 1);
 
     imgView = new MyLabel(params_, this);
-    imgView->setFixedSize(800, 600);  // the camera's 4:3 image, scaled by 1.25
+    imgView->setFixedSize(704, 528);  // the camera's 4:3 image, scaled by 1.1
     body->addWidget(imgView, 0, Qt::AlignTop);
 
     auto* side = new QVBoxLayout;

@@ -179,6 +179,8 @@ void RoiWindowsTest::drawnRoiIsSentByDoubleClickAndOutlined() {
     QCOMPARE(int(view->roiOutlines()[0].left), kLeft);
     QCOMPARE(int(view->roiOutlines()[0].bottom), kBottom);
     QTest::qWait(500);
+    roi_->UpDataRoiMessage(0);
+    QCOMPARE(roi_->findChild<QLabel*>("LabelLT")->text(), QStringLiteral("(260,200)"));
     shoot(roi_, QStringLiteral("roi-drawing-zh.png"));
 }
 
@@ -246,7 +248,8 @@ void RoiWindowsTest::alarmTurnsTheDisplayCellRed() {
     QVERIFY2(firstAlarm >= 0, "the ball never alarmed the ROI");
     QVERIFY2(red >= 0, "the cell never turned red");
     QVERIFY2(red - firstAlarm <= 100, qPrintable(QStringLiteral("red %1 ms after the alarm frame").arg(red - firstAlarm)));
-    shoot(config_, QStringLiteral("roi-config-zh.png"));
+    // The picture while the cell is red (the ball stays in the ROI for a few frames only).
+    if (!shotDir_.isEmpty()) QVERIFY(config_->grab().save(shotDir_ + QStringLiteral("/roi-config-zh.png")));
     // And black again once the ball has gone.
     QTRY_COMPARE_WITH_TIMEOUT(model->item(0, 5)->background().color(), QColor(0, 0, 0), 20000);
 }
@@ -262,6 +265,7 @@ void RoiWindowsTest::helpAndLanguage() {
     QTest::qWait(200);
     QCOMPARE(roi_->findChild<QPushButton*>("pushButton_3")->text(), QStringLiteral("Draw ROI"));
     QCOMPARE(config_->findChild<QPushButton*>("pushButton_sendSolidRoiConfig")->text(), QStringLiteral("Send"));
+    roi_->UpDataRoiMessage(0);
     shoot(roi_, QStringLiteral("roi-drawing-en.png"));
     shoot(config_, QStringLiteral("roi-config-en.png"));
     QMetaObject::invokeMethod(window_, "onTranslationChinese");
