@@ -22,6 +22,7 @@
 #include "viewer_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -57,6 +58,7 @@ private slots:
     void tableRefusesARangeMaximumBelowItsMinimum();
     void alarmTurnsTheDisplayCellRed();
     void helpAndLanguage();
+    void redrawPixelSelectionKeysAndClear();
 
 private:
     void settle();
@@ -271,6 +273,63 @@ void RoiWindowsTest::helpAndLanguage() {
     QMetaObject::invokeMethod(window_, "onTranslationChinese");
     QTest::qWait(200);
     QCOMPARE(roi_->findChild<QPushButton*>("pushButton_3")->text(), QStringLiteral("绘制ROI"));
+}
+
+void RoiWindowsTest::redrawPixelSelectionKeysAndClear() {
+    QVERIFY(roi_ != nullptr);
+    auto* draw = roi_->findChild<QPushButton*>("pushButton_3");
+    auto* pixel = roi_->findChild<QComboBox*>("comboBox");
+    roi_->findChild<QComboBox*>("RoiCBX")->setCurrentIndex(0);
+
+    // Pixel selection on: drawing is refused; a click reads the pixel out.
+    notices_->notices.clear();
+    pixel->setCurrentIndex(1);
+    QTest::mouseClick(draw, Qt::LeftButton);
+    QVERIFY(notices_->sawBody(QStringLiteral("请先关闭像素数据获取!")));
+    pixel->setCurrentIndex(0);
+
+    // A drawn ROI needs three clicks to be redrawn.
+    notices_->notices.clear();
+    QTest::mouseClick(draw, Qt::LeftButton);
+    QTest::mouseClick(draw, Qt::LeftButton);
+    QVERIFY(notices_->sawBody(QStringLiteral("继续点击2重绘")));
+    QVERIFY(notices_->sawBody(QStringLiteral("继续点击1重绘")));
+    QVERIFY(params_->roiTables().drawing[0][0].drawn);
+    QTest::mouseClick(draw, Qt::LeftButton);
+    QVERIFY(notices_->sawBody(QStringLiteral("请开始重新绘制!")));
+    QVERIFY(!params_->roiTables().drawing[0][0].drawn);
+    // While drawing, pixel selection is refused and returns to "关闭".
+    pixel->setCurrentIndex(1);
+    QCOMPARE(pixel->currentIndex(), 0);
+    QVERIFY(notices_->sawBody(QStringLiteral("请先完成ROI区域绘制!")));
+
+    MyLabel* label = roi_->imageLabel();
+    const roi::Size s = label->labelSize();
+    const QPoint from(roi::toWidgetX(100, s) + 1, roi::toWidgetY(100, s) + 1);
+    const QPoint to(roi::toWidgetX(150, s) + 1, roi::toWidgetY(140, s) + 1);
+    sendMouse(label, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(label, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(label, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QCOMPARE(params_->roiTables().drawing[0][0].rect, (roi::Rect{100, 100, 150, 140}));
+
+    // Keys: right moves, Shift + up grows, by the step of "调整像素".
+    roi_->findChild<QSpinBox*>("spinBox")->setValue(4);
+    QTest::keyClick(roi_, Qt::Key_Right);
+    QCOMPARE(params_->roiTables().drawing[0][0].rect, (roi::Rect{104, 100, 154, 140}));
+    QTest::keyClick(roi_, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(params_->roiTables().drawing[0][0].rect, (roi::Rect{104, 96, 154, 140}));
+    // Values above 10 become 10.
+    roi_->findChild<QSpinBox*>("spinBox")->setValue(100);
+    QCOMPARE(roi_->findChild<QSpinBox*>("spinBox")->value(), 10);
+
+    // "清除ROI": disabled and zeroed on the camera, gone from both tables.
+    QTest::mouseClick(roi_->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
+    settle();
+    const auto solid = camera_->state().roiGroups[0].solid[0];
+    QVERIFY(!solid.enabled);
+    QCOMPARE(int(solid.rect.right), 0);
+    QVERIFY(!params_->roiTables().drawing[0][0].drawn);
+    QCOMPARE(int(params_->roiTables().solidConf[0][0].enabled), 0);
 }
 
 QTEST_MAIN(RoiWindowsTest)
