@@ -844,4 +844,11 @@ The min value in amplitude mode</translation>
         <translation>Display</translation>
     </message>
 </context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>请先关闭敏感区域配置!</source>
+        <translation>Please close the sensitive area configuration first!</translation>
+    </message>
+</context>
 </TS>

@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -321,6 +322,14 @@ void RoiWindowsTest::redrawPixelSelectionKeysAndClear() {
     // Values above 10 become 10.
     roi_->findChild<QSpinBox*>("spinBox")->setValue(100);
     QCOMPARE(roi_->findChild<QSpinBox*>("spinBox")->value(), 10);
+
+    // The amplitude mode waits until the drawing window is closed.
+    notices_->notices.clear();
+    QTest::mouseClick(window_->findChild<QRadioButton*>("RBtnGrayscale"), Qt::LeftButton);
+    settle();
+    QVERIFY(notices_->sawBody(QStringLiteral("请先关闭敏感区域配置!")));
+    QVERIFY(window_->findChild<QRadioButton*>("RBtnDistanceFull")->isChecked());
+    QCOMPARE(params_->currentDevice()->outputDataType(), uint32_t(KOR3D_OUTPUT_FULL_DEPTH));
 
     // "清除ROI": disabled and zeroed on the camera, gone from both tables.
     QTest::mouseClick(roi_->findChild<QPushButton*>("pushButton_2"), Qt::LeftButton);
