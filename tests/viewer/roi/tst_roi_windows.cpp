@@ -250,6 +250,7 @@ void RoiWindowsTest::alarmTurnsTheDisplayCellRed() {
     }
     QVERIFY2(firstAlarm >= 0, "the ball never alarmed the ROI");
     QVERIFY2(red >= 0, "the cell never turned red");
+    qInfo("display cell red %lld ms after the first alarm frame", red - firstAlarm);
     QVERIFY2(red - firstAlarm <= 100, qPrintable(QStringLiteral("red %1 ms after the alarm frame").arg(red - firstAlarm)));
     // The picture while the cell is red (the ball stays in the ROI for a few frames only).
     if (!shotDir_.isEmpty()) QVERIFY(config_->grab().save(shotDir_ + QStringLiteral("/roi-config-zh.png")));
