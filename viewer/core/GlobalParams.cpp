@@ -17,6 +17,12 @@ GlobalParams::~GlobalParams() {
     notifier_.reset();
 }
 
+void GlobalParams::takeRoiTables(const roi::RoiTables& changed) {
+    const auto results = roiTables_->solidResults;
+    *roiTables_ = changed;
+    roiTables_->solidResults = results;
+}
+
 CommandWorker* GlobalParams::library() {
     if (!library_) library_ = std::make_unique<CommandWorker>(kNoDevice);
     return library_.get();
@@ -32,7 +38,10 @@ void GlobalParams::addDevice(KOR910Device* device) {
     }
     device->setParent(nullptr);  // owned here, not by a window
     connect(device, &KOR910Device::frameReady, this, [this, device](const FramePtr& frame) {
-        if (device == current_) emit currentFrame(frame);
+        if (device != current_) return;
+        // Full-depth and solid-ROI frames bring the solid-ROI results the ROI windows show.
+        if (frame->type == kFullDepth) roiTables_->takeSolidRecord(frame->solidRoi);
+        emit currentFrame(frame);
     });
     devices_.emplace_back(device);
     current_ = device;

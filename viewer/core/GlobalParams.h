@@ -5,6 +5,7 @@
 
 #include "core/KOR910Device.h"
 #include "core/Messages.h"
+#include "roi/RoiTables.h"
 
 #include <QObject>
 #include <QString>
@@ -131,6 +132,22 @@ public:
     // busyState(guard); a refusal (code below 255) is shown and false returned.
     bool idle(kor910::Guard guard);
 
+    // ---- ROI tables and point-cloud mode (GUI thread) ----
+    // The ROI and solid-ROI configurations of both groups, the drawing table and state, the
+    // results of the last solid-ROI record and the ROI-changed and refresh flags. Command jobs
+    // work on a copy and hand it back with their answer (takeRoiTables).
+    kor910::roi::RoiTables& roiTables() { return *roiTables_; }
+    const kor910::roi::RoiTables& roiTables() const { return *roiTables_; }
+    // Takes what a job did to its copy of the tables, keeping the live results that frames
+    // brought meanwhile.
+    void takeRoiTables(const kor910::roi::RoiTables& changed);
+    // The point-cloud mode the connection start sends (enable, mirror mode).
+    kor910::PointCloudMode pointCloudMode() const { return pointCloudMode_; }
+    void setPointCloudMode(const kor910::PointCloudMode& mode) { pointCloudMode_ = mode; }
+    // The ROI drawing window is open: full-depth frames keep the drawn ROIs outlined.
+    bool roiWindowOpen() const { return roiWindowOpen_; }
+    void setRoiWindowOpen(bool open) { roiWindowOpen_ = open; }
+
     // ---- Language and messages ----
     // "ZH" or "EN" loads that language's messages; any other code loads nothing. The code is kept.
     void setLanguage(const QString& code);
@@ -166,6 +183,9 @@ private:
     bool pointCloudStoring_ = false;
     bool firmwareUpgrading_ = false;
     bool roiState_ = false;
+    std::unique_ptr<kor910::roi::RoiTables> roiTables_ = std::make_unique<kor910::roi::RoiTables>();
+    kor910::PointCloudMode pointCloudMode_;
+    bool roiWindowOpen_ = false;
     std::vector<std::unique_ptr<KOR910Device>> devices_;  // in order of connection
     KOR910Device* current_ = nullptr;
     uint8_t currentId_ = kor910::kNoDevice;

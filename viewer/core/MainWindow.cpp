@@ -1,5 +1,7 @@
 #include "core/MainWindow.h"
 
+#include "roi/RoiSequences.h"
+
 #include "chrome/AboutDialog.h"
 #include "settings/CommunicationSettings.h"
 #include "core/ConnectionLog.h"
@@ -445,6 +447,45 @@ void MainWindow::startDevice(KOR910Device* device, const Identity& identity) {
     params_->setRoiState(false);
     ui_->lableROI->setText(tr("ROI状态：关闭"));
 
+    // Both ROI groups and the point-cloud mode, on the device's worker; the tables are read
+    // into a copy that comes back with the answer.
+    struct RoiReads {
+        roi::RoiTables tables;
+        roi::ConnectRoiResult result;
+    };
+    auto reads = std::make_shared<RoiReads>();
+    reads->tables = params_->roiTables();
+    uint8_t version[6];
+    std::copy(std::begin(identity.version), std::end(identity.version), version);
+    const PointCloudMode pointCloud = params_->pointCloudMode();
+    QPointer<KOR910Device> target(device);
+    device->commands()->submit(
+        QStringLiteral("connection start: ROI configuration"),
+        [reads, version, pointCloud](const CommandContext& c) {
+            reads->result = roi::readRoisAtConnect(c.handle(), version, reads->tables);
+            // The point-cloud mode's result is not examined: the camera keeps its own otherwise.
+            if (reads->result.ok)
+                KOR3D_SetPointCloudMode(c.handle(), uint8_t(pointCloud.enable), uint8_t(pointCloud.mode));
+            return CommandResult{reads->result.ok, uint8_t(reads->result.ok ? KOR3D_OK : KOR3D_FAILED), {}};
+        },
+        this, [this, reads, target, id](const CommandResult&) {
+            if (target == nullptr) return;
+            if (!reads->result.ok) {
+                ConnectionLog().append(QStringLiteral("GetROIConfById: Error"));
+                dropDevice(id);
+                return;
+            }
+            params_->takeRoiTables(reads->tables);
+            if (reads->result.roiState) {
+                params_->setRoiState(true);
+                ui_->lableROI->setText(tr("ROI状态：开启"));
+            }
+            finishDeviceStart(target);
+        });
+}
+
+void MainWindow::finishDeviceStart(KOR910Device* device) {
+    const uint8_t id = device->handle();
     refreshStatusBar();
     connect(device, &KOR910Device::setDisconnected, this, &MainWindow::Socketdisconnect, Qt::UniqueConnection);
     connect(device, &KOR910Device::ShowImg, this, &MainWindow::ShowImg, Qt::UniqueConnection);
@@ -520,26 +561,38 @@ void MainWindow::onDeviceEntryClicked(uint8_t id) {
         return;
     }
     // The new device's output type, and continuous measurement again when it was paused.
+    // Then the ROI group and the ROI configurations of the new device (the drawing table rebuilt
+    // from them), on a copy of the tables that comes back with the answer.
     struct Reads {
         uint8_t type = 0;
         bool typeOk = false;
         bool resumed = true;
+        roi::RoiTables tables;
+        roi::ConnectRoiResult rois;
     };
     auto reads = std::make_shared<Reads>();
+    reads->tables = params_->roiTables();
     QPointer<KOR910Device> target(device);
     device->commands()->submit(
         QStringLiteral("device switch"),
         [reads, paused](const CommandContext& c) {
             reads->typeOk = KOR3D_GetOutputDataType(c.handle(), &reads->type) == KOR3D_OK;
-            if (reads->typeOk && paused) reads->resumed = KOR3D_SetRunMode(c.handle(), KOR3D_RUN_CONTINUOUS) == KOR3D_OK;
-            return CommandResult{reads->typeOk, uint8_t(reads->typeOk ? KOR3D_OK : KOR3D_FAILED), {}};
+            if (reads->typeOk) reads->rois = roi::rereadRoisOnSwitch(c.handle(), reads->tables);
+            const bool ok = reads->typeOk && reads->rois.ok;
+            if (ok && paused) reads->resumed = KOR3D_SetRunMode(c.handle(), KOR3D_RUN_CONTINUOUS) == KOR3D_OK;
+            return CommandResult{ok, uint8_t(ok ? KOR3D_OK : KOR3D_FAILED), {}};
         },
         this, [this, reads, target, id](const CommandResult&) {
             if (target == nullptr) return;
-            if (!reads->typeOk) {
+            if (!reads->typeOk || !reads->rois.ok) {
                 dropDevice(id);
                 return;
             }
+            params_->takeRoiTables(reads->tables);
+            if (QWidget* roiWindow = toolWindow(QStringLiteral("roi")))
+                QMetaObject::invokeMethod(roiWindow, "reloadFromDevice");
+            params_->setRoiState(reads->rois.roiState);
+            ui_->lableROI->setText(reads->rois.roiState ? tr("ROI状态：开启") : tr("ROI状态：关闭"));
             target->setOutputDataType(reads->type);
             if (target == params_->currentDevice()) {
                 setImagingModeButtons(reads->type);
@@ -719,6 +772,12 @@ void MainWindow::openTreeWindow(int kind) {
                 params_->showBusy(code);
                 return;
             }
+        }
+        // The ROI window draws on full-depth images: that output first, when a device is there.
+        if (kind == KindSensitiveArea && params_->hasDevice() && !ui_->RBtnDistanceFull->isChecked()) {
+            setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, guard::MeasuringAllowed,
+                           [this, name] { openToolWindow(name); });
+            return;
         }
         openToolWindow(name);
         return;

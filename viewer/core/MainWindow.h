@@ -178,6 +178,8 @@ private:
         bool typeOk = false;
     };
     void startDevice(KOR910Device* device, const Identity& identity);
+    // Connection start from the device callbacks on: tree entry, bandwidth check, panels.
+    void finishDeviceStart(KOR910Device* device);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     GlobalParams* params_;

@@ -161,7 +161,15 @@ bool MainWindow::setImagingMode(uint32_t type, QRadioButton* button, Guard guard
     return true;
 }
 
-void MainWindow::on_RBtnGrayscale_clicked() { setImagingMode(KOR3D_OUTPUT_AMPLITUDE, ui_->RBtnGrayscale, guard::SwitchAllowed); }
+void MainWindow::on_RBtnGrayscale_clicked() {
+    // The ROI drawing window draws on depth images only.
+    if (params_->busyState(guard::SwitchAllowed) == busy::kIdle && toolWindow(QStringLiteral("roi")) != nullptr) {
+        setImagingModeButtons(params_->currentDevice() != nullptr ? params_->currentDevice()->outputDataType() : 99);
+        params_->showWarning(tr("请先关闭敏感区域配置!"));
+        return;
+    }
+    setImagingMode(KOR3D_OUTPUT_AMPLITUDE, ui_->RBtnGrayscale, guard::SwitchAllowed);
+}
 
 void MainWindow::on_RBtnDistanceFull_clicked() { setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, guard::MeasuringAllowed); }
 
@@ -169,6 +177,11 @@ void MainWindow::on_RBtnDistanceSimple_clicked() {
     if (params_->roiState()) {
         ui_->RBtnDistanceSimple->setChecked(false);
         params_->showWarning(tr("请先关闭ROI模式!"));
+        return;
+    }
+    if (params_->busyState(guard::SwitchAllowed) == busy::kIdle && toolWindow(QStringLiteral("roi")) != nullptr) {
+        setImagingModeButtons(params_->currentDevice() != nullptr ? params_->currentDevice()->outputDataType() : 99);
+        params_->showWarning(tr("请先关闭敏感区域配置!"));
         return;
     }
     setImagingMode(KOR3D_OUTPUT_SIMPLE_DEPTH, ui_->RBtnDistanceSimple, guard::SwitchAllowed,

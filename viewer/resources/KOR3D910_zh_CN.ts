@@ -715,6 +715,196 @@ The min value in amplitude mode</translation>
     <message>
         <source>延迟（毫秒）：最近 %1，平均 %2，最大 %3</source>
         <translation>Latency (ms): last %1, mean %2, max %3</translation>
+    <name>RoiSeting</name>
+    <message>
+        <source>敏感区域绘制</source>
+        <translation>Sensitive Area Drawing</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>使用说明</source>
+        <translation>Using Instructions</translation>
+    </message>
+    <message>
+        <source>敏感区域设置</source>
+        <translation>Sensitive Area Settings</translation>
+    </message>
+    <message>
+        <source>配置表</source>
+        <translation>Configuration Table</translation>
+    </message>
+    <message>
+        <source>敏感区域信息</source>
+        <translation>Sensitive Area Information</translation>
+    </message>
+    <message>
+        <source>区域ID：</source>
+        <translation>Region ID:</translation>
+    </message>
+    <message>
+        <source>左上坐标：</source>
+        <translation>Top Left:</translation>
+    </message>
+    <message>
+        <source>右下坐标：</source>
+        <translation>Down Right:</translation>
+    </message>
+    <message>
+        <source>像素点数：</source>
+        <translation>Pixels:</translation>
+    </message>
+    <message>
+        <source>无效点数：</source>
+        <translation>Bad Pixel :</translation>
+    </message>
+    <message>
+        <source>最大距离：</source>
+        <translation>Max Range:</translation>
+    </message>
+    <message>
+        <source>最小距离：</source>
+        <translation>Min Range:</translation>
+    </message>
+    <message>
+        <source>平均距离：</source>
+        <translation>Aver Range:</translation>
+    </message>
+    <message>
+        <source>组ID：</source>
+        <translation>Group ID:</translation>
+    </message>
+    <message>
+        <source>参考距离:</source>
+        <translation>Reference:</translation>
+    </message>
+    <message>
+        <source>MAX:</source>
+        <translation>MAX:</translation>
+    </message>
+    <message>
+        <source>MIN:</source>
+        <translation>MIN:</translation>
+    </message>
+    <message>
+        <source>敏感区域调整</source>
+        <translation>Sensitive Area Adjustment</translation>
+    </message>
+    <message>
+        <source>调整像素：</source>
+        <translation>Adjust :</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameter Setting</translation>
+    </message>
+    <message>
+        <source>像素选择：</source>
+        <translation>Pixel En:</translation>
+    </message>
+    <message>
+        <source>敏感区域控制</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>单位，毫米</source>
+        <translation>Unit,mm</translation>
+    </message>
+    <message>
+        <source>绘制ROI</source>
+        <translation>Draw ROI</translation>
+    </message>
+    <message>
+        <source>清除ROI</source>
+        <translation>Clear ROI</translation>
+    </message>
+    <message>
+        <source>刷新图像</source>
+        <translation>Refresh Image</translation>
+    </message>
+    <message>
+        <source>清除所有敏感区域</source>
+        <translation>Clear All Areas</translation>
+    </message>
+    <message>
+        <source>范围：1~10</source>
+        <translation>Range:1~10</translation>
+    </message>
+    <message>
+        <source>平移</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Big</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Small</translation>
+    </message>
+    <message>
+        <source>整体调整</source>
+        <translation>Integra Regulation</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>开启</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>当前位置无数据!</source>
+        <translation>The current position has no data!</translation>
+    </message>
+</context>
+<context>
+    <name>RoiConfig</name>
+    <message>
+        <source>敏感区域配置</source>
+        <translation> Sensitive Area Configuration</translation>
+    </message>
+    <message>
+        <source>发送设定</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>从相机重新读取</source>
+        <translation>Read again from the camera</translation>
+    </message>
+    <message>
+        <source>区域ID</source>
+        <translation>Region ID</translation>
+    </message>
+    <message>
+        <source>参考距离</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>最大范围</source>
+        <translation>Range Max</translation>
+    </message>
+    <message>
+        <source>最小范围</source>
+        <translation>Range Min</translation>
+    </message>
+    <message>
+        <source>报警阈值</source>
+        <translation>Alarm Threshold</translation>
+    </message>
+    <message>
+        <source>显示区域</source>
+        <translation>Display</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>请先关闭敏感区域配置!</source>
+        <translation>Please close the sensitive area configuration first!</translation>
     </message>
 </context>
 </TS>

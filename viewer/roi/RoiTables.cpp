@@ -29,6 +29,10 @@ void RoiTables::takeSolidRecord(const KOR3D_SolidRoiParam (&records)[kRoisPerGro
     for (int k = 0; k < kRoisPerGroup; ++k) solidResults[size_t(k)] = solidResultFrom(records[k]);
 }
 
+void RoiTables::takeSolidRecord(const std::array<KOR3D_SolidRoiParam, kRoisPerGroup>& records) {
+    for (int k = 0; k < kRoisPerGroup; ++k) solidResults[size_t(k)] = solidResultFrom(records[size_t(k)]);
+}
+
 DrawGroup* RoiTables::drawGroup(int g) { return g >= 0 && g < kGroups ? &drawing[size_t(g)] : nullptr; }
 const DrawGroup* RoiTables::drawGroup(int g) const {
     return g >= 0 && g < kGroups ? &drawing[size_t(g)] : nullptr;

@@ -88,6 +88,7 @@ public:
     // ---- Live results of the last solid-ROI record ----
     std::array<SolidResult, kRoisPerGroup> solidResults{};
     void takeSolidRecord(const KOR3D_SolidRoiParam (&records)[kRoisPerGroup]);
+    void takeSolidRecord(const std::array<KOR3D_SolidRoiParam, kRoisPerGroup>& records);
 
     // ---- Flags ----
     bool roiChanged = false;      // the point-cloud view rebuilds its ROI boxes and clears it

@@ -82,6 +82,24 @@ void LiveView::showFrame(const FramePtr& frame) {
     }
 }
 
+void LiveView::outlineDrawnRois() {
+    if (w_.view == nullptr) return;
+    w_.view->clearRoiOutlines();
+    kor910::roi::RoiTables& tables = params_->roiTables();
+    kor910::roi::DrawGroup& group = tables.currentDrawGroup();
+    // While the drawing window is closed nothing is being drawn: the marks go with the frame.
+    if (!params_->roiWindowOpen()) {
+        for (kor910::roi::DrawEntry& e : group) e.drawn = false;
+        return;
+    }
+    for (int k = 0; k < kRoiCount; ++k) {
+        const kor910::roi::DrawEntry& e = group[size_t(k)];
+        if (!e.drawn) continue;
+        w_.view->setRoiOutline(k, MyView::RoiOutline{true, uint16_t(e.rect.left), uint16_t(e.rect.top),
+                                                    uint16_t(e.rect.right), uint16_t(e.rect.bottom)});
+    }
+}
+
 bool LiveView::draw(const FramePtr& frame) {
     const FrameStatistics& stats = frame->stats;
     outputTypeShown_ = frame->type;
@@ -103,6 +121,7 @@ bool LiveView::draw(const FramePtr& frame) {
         distanceFrame_ = frame;
         shownMaxDistance_ = stats.maxDistance;
         mapFullDepth(stats.maxDistance);
+        outlineDrawnRois();
         present();
         depthDrawn_ = fullDepthDrawn_ = true;
         showStatistics(stats.averageDistance, stats.maxDistance, stats.minDistance, stats.validAverAmplitude,
@@ -159,6 +178,12 @@ bool LiveView::draw(const FramePtr& frame) {
                 }
                 if (w_.view != nullptr) {
                     w_.view->setRoiOutline(id, MyView::RoiOutline{true, roi.rect[0], roi.rect[1], roi.rect[2], roi.rect[3]});
+                }
+                // The drawing table follows what the camera measures.
+                if (header.group < kor910::roi::kGroups) {
+                    kor910::roi::DrawEntry& e = params_->roiTables().drawing[header.group][id];
+                    e.drawn = true;
+                    e.rect = kor910::roi::Rect{left, top, right, bottom};
                 }
             }
         }

@@ -104,6 +104,8 @@ private:
     // Re-colours the frame on screen after a palette change, from the kept copies.
     void recolourShown();
     void mapFullDepth(uint16_t maxDistance);
+    // The drawn ROIs of the current group outlined on a full-depth image.
+    void outlineDrawnRois();
     // Pick a colour; false when the dialog was cancelled.
     bool pickColour(kor910::color::Rgba& colour);
 
