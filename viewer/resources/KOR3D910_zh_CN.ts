@@ -659,62 +659,6 @@ The min value in amplitude mode</translation>
     </message>
 </context>
 <context>
-    <name>LinkHealth</name>
-    <message>
-        <source>链路：%1 帧/秒  丢失 %2  丢弃 %3</source>
-        <translation>Link: %1 fps  lost %2  dropped %3</translation>
-    </message>
-    <message>
-        <source>简单深度</source>
-        <translation>Simple depth</translation>
-    </message>
-    <message>
-        <source>全深度</source>
-        <translation>Full depth</translation>
-    </message>
-    <message>
-        <source>幅值</source>
-        <translation>Amplitude</translation>
-    </message>
-    <message>
-        <source>全ROI</source>
-        <translation>Full ROI</translation>
-    </message>
-    <message>
-        <source>简单ROI</source>
-        <translation>Simple ROI</translation>
-    </message>
-    <message>
-        <source>实体ROI</source>
-        <translation>Solid ROI</translation>
-    </message>
-    <message>
-        <source>%1帧：解码 %2，通知 %3</source>
-        <translation>%1 frames: decoded %2, announced %3</translation>
-    </message>
-    <message>
-        <source>丢失帧（帧计数）：%1</source>
-        <translation>Frames lost (frame counter): %1</translation>
-    </message>
-    <message>
-        <source>丢弃包：校验错 %1，包头错 %2，包尾错 %3，格式错 %4</source>
-        <translation>Packets dropped: bad checksum %1, bad head %2, bad tail %3, malformed %4</translation>
-    </message>
-    <message>
-        <source>接收字节：%1</source>
-        <translation>Bytes received: %1</translation>
-    </message>
-    <message>
-        <source>心跳：发送 %1，未应答 %2</source>
-        <translation>Heartbeats: sent %1, missed %2</translation>
-    </message>
-    <message>
-        <source>接收缓冲最高：%1 字节</source>
-        <translation>Stream ring high-water mark: %1 bytes</translation>
-    </message>
-    <message>
-        <source>延迟（毫秒）：最近 %1，平均 %2，最大 %3</source>
-        <translation>Latency (ms): last %1, mean %2, max %3</translation>
     <name>RoiSeting</name>
     <message>
         <source>敏感区域绘制</source>
@@ -905,6 +849,65 @@ The min value in amplitude mode</translation>
     <message>
         <source>请先关闭敏感区域配置!</source>
         <translation>Please close the sensitive area configuration first!</translation>
+    </message>
+</context>
+<context>
+    <name>LinkHealth</name>
+    <message>
+        <source>链路：%1 帧/秒  丢失 %2  丢弃 %3</source>
+        <translation>Link: %1 fps  lost %2  dropped %3</translation>
+    </message>
+    <message>
+        <source>简单深度</source>
+        <translation>Simple depth</translation>
+    </message>
+    <message>
+        <source>全深度</source>
+        <translation>Full depth</translation>
+    </message>
+    <message>
+        <source>幅值</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>全ROI</source>
+        <translation>Full ROI</translation>
+    </message>
+    <message>
+        <source>简单ROI</source>
+        <translation>Simple ROI</translation>
+    </message>
+    <message>
+        <source>实体ROI</source>
+        <translation>Solid ROI</translation>
+    </message>
+    <message>
+        <source>%1帧：解码 %2，通知 %3</source>
+        <translation>%1 frames: decoded %2, announced %3</translation>
+    </message>
+    <message>
+        <source>丢失帧（帧计数）：%1</source>
+        <translation>Frames lost (frame counter): %1</translation>
+    </message>
+    <message>
+        <source>丢弃包：校验错 %1，包头错 %2，包尾错 %3，格式错 %4</source>
+        <translation>Packets dropped: bad checksum %1, bad head %2, bad tail %3, malformed %4</translation>
+    </message>
+    <message>
+        <source>接收字节：%1</source>
+        <translation>Bytes received: %1</translation>
+    </message>
+    <message>
+        <source>心跳：发送 %1，未应答 %2</source>
+        <translation>Heartbeats: sent %1, missed %2</translation>
+    </message>
+    <message>
+        <source>接收缓冲最高：%1 字节</source>
+        <translation>Stream ring high-water mark: %1 bytes</translation>
+    </message>
+    <message>
+        <source>延迟（毫秒）：最近 %1，平均 %2，最大 %3</source>
+        <translation>Latency (ms): last %1, mean %2, max %3</translation>
     </message>
 </context>
 </TS>
