@@ -137,6 +137,7 @@ SendRoiResult sendDrawnRoi(uint8_t handle, RoiTables& tables, int roi, double ra
     hooks.pause(kBetweenIds);
 
     constexpr uint16_t kProvisionalReference = 1000;
+    constexpr int kMeasurementWaitMs = 2000;  // a single measurement's frame, however loaded the PC
     if (!ok(KOR3D_SetRoiReferenceRange(handle, k, kProvisionalReference))) return failWith(Failure::WriteFailed);
     hooks.pause(kBetweenIds);
 
@@ -152,8 +153,10 @@ SendRoiResult sendDrawnRoi(uint8_t handle, RoiTables& tables, int roi, double ra
     hooks.pause(kBetweenIds);
 
     // One frame of the enabled ROI: its average distance becomes the reference.
+    const uint64_t seen = hooks.framesSeen ? hooks.framesSeen() : 0;
     setRunMode(handle, KOR3D_RUN_SINGLE);
     hooks.waitProcessingEvents(100);
+    if (hooks.waitForFrameAfter) hooks.waitForFrameAfter(seen, kMeasurementWaitMs);
     const uint16_t average = hooks.averageDistance ? hooks.averageDistance(roi) : 0;
     hooks.waitProcessingEvents(100);
 

@@ -64,6 +64,10 @@ struct SendHooks {
     std::function<void(int ms)> waitProcessingEvents = sleepPause;
     // ROI k's average distance (mm) in the newest solid-ROI record.
     std::function<uint16_t(int roi)> averageDistance;
+    // Frames taken so far, and a wait (at most timeoutMs) until one more than `seen` has come:
+    // on a loaded machine the measurement's frame may need longer than the pause after it.
+    std::function<uint64_t()> framesSeen;
+    std::function<void(uint64_t seen, int timeoutMs)> waitForFrameAfter;
 };
 struct SendRoiResult : SequenceResult {
     int group = -1;          // the camera's ROI group, read at step 2 (select it in "组ID")

@@ -12,6 +12,7 @@
 #include "core/GlobalParams.h"
 #include "views/LiveView.h"
 
+#include <chrono>
 #include <QAction>
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -338,7 +339,9 @@ void RoiSeting::onLiveFrame(const FramePtr& frame) {
     {
         std::lock_guard<std::mutex> lock(averages_->mutex);
         for (int k = 0; k < kRoiCount; ++k) averages_->average[size_t(k)] = solidResultFrom(frame->solidRoi[size_t(k)]).averageDistance;
+        ++averages_->frames;
     }
+    averages_->arrived.notify_all();
     frameShown_ = frame;
     if (live_ == nullptr) showFrame(kindOf(frame->type));
 }
@@ -432,6 +435,15 @@ void RoiSeting::DoubleClickRoi(int roi_id) {
             hooks.averageDistance = [averages](int k) {
                 std::lock_guard<std::mutex> lock(averages->mutex);
                 return averages->average[size_t(k)];
+            };
+            hooks.framesSeen = [averages] {
+                std::lock_guard<std::mutex> lock(averages->mutex);
+                return averages->frames;
+            };
+            hooks.waitForFrameAfter = [averages](uint64_t seen, int timeoutMs) {
+                std::unique_lock<std::mutex> lock(averages->mutex);
+                averages->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                           [&] { return averages->frames > seen; });
             };
             return sendDrawnRoi(handle, t, roi_id, maxM, minM, running, hooks);
         },

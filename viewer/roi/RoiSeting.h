@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -116,7 +117,9 @@ private:
     // The newest solid-ROI averages, for the send's measurement on the worker thread.
     struct Averages {
         std::mutex mutex;
+        std::condition_variable arrived;                     // with mutex: a frame was taken
         std::array<uint16_t, kor910::kRoiCount> average{};  // guarded by mutex
+        uint64_t frames = 0;                                 // guarded by mutex
     };
     std::shared_ptr<Averages> averages_ = std::make_shared<Averages>();
 
