@@ -1,7 +1,7 @@
 // KOR910: the desktop viewer of the 3D910 camera.
 //
 //   KOR910 [--connect HOST:PORT [--measure full|amplitude]] [--open NAME]
-//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]]
+//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]] [--language ZH|EN]
 //
 // --measure starts continuous measurement in that imaging mode once connected.
 // --connect goes through the connection settings window exactly as a user would; a failed
@@ -42,6 +42,7 @@ struct Options {
     bool quitAfterShot = false;
     int measureType = -1;  // output data type to measure in at start; -1 none
     QString openWindow;    // a registered tool window to open at start
+    bool english = false;  // --language EN: as the menu's "英文"
 };
 
 // Returns false (with a message on stderr) when the command line is not understood.
@@ -66,7 +67,10 @@ bool parseOptions(const QApplication& app, Options& options) {
                                   QStringLiteral("Open the tool window NAME at start (one of: %1).")
                                       .arg(kor910::ToolWindows::names().join(QStringLiteral(", "))),
                                   QStringLiteral("NAME"));
-    parser.addOptions({connect, screenshot, delay, quit, measure, open});
+    const QCommandLineOption language(QStringLiteral("language"),
+                                      QStringLiteral("Start in LANG (ZH or EN), as the language menu would."),
+                                      QStringLiteral("LANG"), QStringLiteral("ZH"));
+    parser.addOptions({connect, screenshot, delay, quit, measure, open, language});
     parser.process(app);
 
     if (parser.isSet(open)) {
@@ -98,6 +102,12 @@ bool parseOptions(const QApplication& app, Options& options) {
         return false;
     }
     options.quitAfterShot = parser.isSet(quit);
+    const QString lang = parser.value(language).toUpper();
+    if (lang != QLatin1String("ZH") && lang != QLatin1String("EN")) {
+        std::fprintf(stderr, "KOR910: --language wants ZH or EN, got \"%s\"\n", qPrintable(parser.value(language)));
+        return false;
+    }
+    options.english = lang == QLatin1String("EN");
     if (parser.isSet(measure)) {
         const QString mode = parser.value(measure);
         if (mode == QLatin1String("full")) {
@@ -140,6 +150,7 @@ int main(int argc, char* argv[]) {
             window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
         }
         window.show();
+        if (options.english) window.onTranslationEnglish();
         if (window.communicationSettings() != nullptr) {
             window.communicationSettings()->raise();
         }
