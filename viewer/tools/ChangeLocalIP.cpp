@@ -34,11 +34,35 @@ const char* const kButtonStyle =
     "QPushButton:pressed{background-color:rgb(247,105,0);}"
     "QPushButton:disabled{color:rgb(150,150,150);background-color:rgb(55,55,55);}";
 
+// Hands every command to the real runner and says when a program is missing, so that the
+// window can tell the user once (the commands fall back to ip when nmcli is missing).
+class MissingProgramRunner : public CommandRunner {
+public:
+    MissingProgramRunner(std::shared_ptr<CommandRunner> next, std::function<void(const QString&)> onMissing)
+        : next_(std::move(next)), onMissing_(std::move(onMissing)) {}
+    kor910::netcfg::CommandResult run(const QString& program, const QStringList& args, int timeoutMs) override {
+        kor910::netcfg::CommandResult r = next_->run(program, args, timeoutMs);
+        if (!r.started) onMissing_(program);
+        return r;
+    }
+
+private:
+    std::shared_ptr<CommandRunner> next_;
+    std::function<void(const QString&)> onMissing_;
+};
+
 }  // namespace
 
 ChangeLocalIP::ChangeLocalIP(GlobalParams* params, QWidget* parent, std::shared_ptr<CommandRunner> runner,
                              AdapterSource adapters, const QString& configFile)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), params_(params), runner_(std::move(runner)) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), params_(params) {
+    // Called on the worker's thread; the notice is shown on the GUI thread, once per window.
+    runner_ = std::make_shared<MissingProgramRunner>(std::move(runner), [this](const QString& program) {
+        if (program != QLatin1String("nmcli") || nmcliNoticeGiven_.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            this, [this] { params_->showWarning(tr("未找到nmcli：网卡地址改用ip命令设置（需要管理员权限，重启后失效）")); },
+            Qt::QueuedConnection);
+    });
     resize(460, 300);
     setMinimumSize(460, 300);
 

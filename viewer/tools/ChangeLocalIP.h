@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -84,6 +85,7 @@ private:
     QThread workerThread_;        // runs every command; stopped (quit, join) with the window
     myThread* worker_ = nullptr;  // lives on workerThread_
     bool working_ = false;
+    std::atomic<bool> nmcliNoticeGiven_{false};  // set on the worker's thread
     QTimer dotsTimer_;
     int dotCounter_ = 0;
 
