@@ -23,8 +23,11 @@ public:
     UpdataFirmwareForm(GlobalParams* params, QWidget* parent = nullptr);
     ~UpdataFirmwareForm() override;
 
+public slots:
     // The file choice after the dialog: check the package at path and show what it is.
     void choosePackage(const QString& path);
+
+public:
     // Reads the camera's version into the version labels (on opening).
     void readVersion();
 
