@@ -42,7 +42,10 @@ UdpFifoThread* ScanIP::fifo() {
 }
 
 ScanIP::ScanIP(GlobalParams* params, QWidget* parent, const QHostAddress& address, quint16 port)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), params_(params) {
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
+      params_(params),
+      listenAddress_(address),
+      requestedPort_(port) {
     setModal(true);
     resize(480, 330);
     setMinimumSize(480, 330);
@@ -118,9 +121,6 @@ ScanIP::ScanIP(GlobalParams* params, QWidget* parent, const QHostAddress& addres
     UdpFifoThread* parser = fifo();
     connect(parser, &UdpFifoThread::FindIP, this, &ScanIP::HasFind, Qt::QueuedConnection);
     listener_ = new AnnouncementListener(parser, this);
-    if (!listener_->bind(address, port)) {
-        params_->showWarning(tr("无法监听UDP端口%1：%2").arg(port).arg(listener_->errorString()));
-    }
 
     confirm_ = [this](const QString& title, const QString& text) {
         return MyMessageBox::ask(this, title, text, MyMessageBox::Question, MyMessageBox::OkCancel) == 0;
@@ -134,6 +134,18 @@ ScanIP::~ScanIP() {
 }
 
 quint16 ScanIP::listenPort() const { return listener_->port(); }
+
+bool ScanIP::bindSocket() {
+    listener_->close();
+    if (listener_->bind(listenAddress_, requestedPort_)) return true;
+    params_->showWarning(tr("无法监听UDP端口%1：%2").arg(requestedPort_).arg(listener_->errorString()));
+    return false;
+}
+
+void ScanIP::releaseSocket() {
+    listener_->setSearching(false);
+    listener_->close();
+}
 QString ScanIP::foundIp() const { return ipLabel_->text(); }
 QString ScanIP::foundPort() const { return portLabel_->text(); }
 
@@ -159,7 +171,7 @@ void ScanIP::reset() {
     dotsTimer_.stop();
     progressTimer_.stop();
     searching_ = false;
-    listener_->setSearching(false);
+    releaseSocket();
     searchButton_->setText(tr("开始扫描"));
     resetDots();
     dotCounter_ = 0;
@@ -175,7 +187,7 @@ void ScanIP::reset() {
 
 void ScanIP::stopSearch() {
     searching_ = false;
-    listener_->setSearching(false);
+    releaseSocket();
     searchButton_->setText(tr("开始搜索"));
     dotsTimer_.stop();
     resetDots();
@@ -189,6 +201,7 @@ void ScanIP::on_pushButton_clicked() {
         return;
     }
     if (!confirm_(tr("提示"), tr("请将设备重新上电后，点击确定"))) return;
+    if (!bindSocket()) return;
     searchPanel_->show();
     progress_->show();
     ipPanel_->hide();
@@ -291,7 +304,7 @@ void ScanIP::closeEvent(QCloseEvent* event) {
     progressTimer_.stop();
     dotsTimer_.stop();
     searching_ = false;
-    listener_->setSearching(false);
+    releaseSocket();
     QDialog::closeEvent(event);
     emit closeScanIP();
 }

@@ -27,7 +27,8 @@ class ScanIP : public QDialog {
     Q_OBJECT
 
 public:
-    // port 12345 in the program; tests listen on a free port of 127.0.0.1.
+    // port 12345 in the program; tests listen on a free port of 127.0.0.1 (listenPort() while
+    // a search runs).
     ScanIP(GlobalParams* params, QWidget* parent = nullptr,
            const QHostAddress& address = QHostAddress::AnyIPv4, quint16 port = 12345);
     ~ScanIP() override;
@@ -73,10 +74,17 @@ private:
     void stopSearch();
     void resetDots();
     void retranslate();
+    // The socket is bound while a search runs only: the library's own scan (the connection
+    // window's list, the adapter window) cannot share the port. False (with a warning) when
+    // the port cannot be had.
+    bool bindSocket();
+    void releaseSocket();
 
     GlobalParams* params_;
     FramelessWindow* frame_ = nullptr;
     kor910::AnnouncementListener* listener_ = nullptr;
+    QHostAddress listenAddress_;
+    quint16 requestedPort_;
     std::function<bool(const QString&, const QString&)> confirm_;
 
     bool searching_ = false;

@@ -7,6 +7,8 @@
 #include "core/DeviceConnect.h"
 #include "core/GlobalParams.h"
 #include "core/KOR910Device.h"
+#include "core/MainWindow.h"
+#include "core/Platform.h"
 #include "tools/ChangeIPConfig.h"
 #include "tools/ChangeLocalIP.h"
 #include "tools/FirmwarePackage.h"
@@ -26,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -100,6 +103,20 @@ AdapterInfo adapter(const QString& device, const QString& address) {
     return a;
 }
 
+class QuietPlatform : public kor910::Platform {
+public:
+    uint64_t totalPhysicalMemory() const override { return 8ULL << 30; }
+    unsigned processorCount() const override { return 4; }
+    std::optional<uint64_t> freeDiskSpace(const QString&) const override { return std::nullopt; }
+    std::vector<kor910::NetAdapter> adapters() const override { return {}; }
+};
+
+QTreeWidgetItem* treeItem(QTreeWidget* tree, int kind) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, MainWindow::kKindRole).toInt() == kind) return *it;
+    return nullptr;
+}
+
 }  // namespace
 
 class ToolWindowsTest : public QObject {
@@ -107,6 +124,57 @@ class ToolWindowsTest : public QObject {
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // The main window's tree entries open the four windows by their names ("修改IP" needs a
+    // camera), and its firmware worker is there for the whole run.
+    void treeEntriesOpenTheWindows() {
+        Params p;
+        QuietPlatform platform;
+        auto window = std::make_unique<MainWindow>(&p.params, &platform);
+        QVERIFY(p.params.firmwareWorker() != nullptr);
+        auto* tree = window->findChild<QTreeWidget*>("treeWidget");
+        QVERIFY(tree != nullptr);
+        const auto click = [tree](int kind) {
+            QTreeWidgetItem* item = treeItem(tree, kind);
+            QVERIFY(item != nullptr);
+            emit tree->itemClicked(item, 0);
+        };
+        click(MainWindow::KindModifyIP);
+        QVERIFY(window->toolWindow("ip") == nullptr);
+        QVERIFY(p.notices->sawBody(p.params.message(MessageId::DeviceNotConnected)));
+        click(MainWindow::KindSearchDevice);
+        QVERIFY(qobject_cast<ScanIP*>(window->toolWindow("search")) != nullptr);
+        click(MainWindow::KindChangeLocalIP);
+        QVERIFY(qobject_cast<ChangeLocalIP*>(window->toolWindow("local-ip")) != nullptr);
+        click(MainWindow::KindUpgrade);
+        QVERIFY(qobject_cast<UpdataFirmwareForm*>(window->toolWindow("firmware")) != nullptr);
+
+        auto camera = startCamera();
+        QVERIFY(camera != nullptr);
+        QVERIFY(connectCamera(p.params, camera->port()));
+        QTRY_VERIFY(treeItem(tree, MainWindow::KindDevice) != nullptr);
+        click(MainWindow::KindModifyIP);
+        auto* ip = qobject_cast<ChangeIPConfig*>(window->toolWindow("ip"));
+        QVERIFY(ip != nullptr);
+
+        // A successful change takes the camera out of the tree before the user is told.
+        QTemporaryDir dir;
+        ChangeIPConfig change(&p.params, nullptr, dir.filePath("ipConfig/ipConfig.ini"));
+        bool told = false;
+        change.setAsk([&told](const QString&, const QString& text, bool) {
+            told = told || text == QStringLiteral("成功修改ip，请重新上电连接!");
+            return true;
+        });
+        change.setWaitMs(500);
+        change.addressField()->setText("192.168.30.99");
+        change.on_pushButton_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(p.params.deviceCount(), 0, 5000);
+        QVERIFY(treeItem(tree, MainWindow::KindDevice) == nullptr);
+        QVERIFY(!told);
+        QTRY_VERIFY_WITH_TIMEOUT(told, 5000);
+        window.reset();
+        QVERIFY(p.params.firmwareWorker() == nullptr);
+    }
 
     // The search hears the camera's announcement on 127.0.0.1, shows its address and port, and
     // the connect button adds it as the current device. Before that, connect with nothing found
@@ -116,7 +184,7 @@ private slots:
         ScanIP window(&p.params, nullptr, QHostAddress::LocalHost, 0);
         window.setConfirm([](const QString&, const QString&) { return true; });
         window.show();
-        QVERIFY(window.listenPort() != 0);
+        QCOMPARE(window.listenPort(), quint16(0));  // bound only while searching
 
         window.on_BtnConnect_clicked();
         QVERIFY(p.notices->sawBody(p.params.message(MessageId::ParameterError)));
@@ -132,6 +200,7 @@ private slots:
 
         window.on_pushButton_clicked();
         QVERIFY(window.isSearching());
+        QVERIFY(window.listenPort() != 0);
         kor3d::sim::Options options;
         options.host = "127.0.0.1";
         options.port = 0;
@@ -144,6 +213,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.foundIp(), QString("127.0.0.1"), 10000);
         QCOMPARE(window.foundPort(), QString::number(camera.port()));
         QVERIFY(!window.isSearching());
+        QCOMPARE(window.listenPort(), quint16(0));
         QVERIFY(window.connectButton()->isVisible());
         QCOMPARE(window.progressBar()->value(), 100);
         QVERIFY(p.notices->sawBody("搜索成功!"));
