@@ -7,7 +7,9 @@
 #include "core/DeviceConnect.h"
 #include "core/GlobalParams.h"
 #include "core/KOR910Device.h"
+#include "core/AppStyle.h"
 #include "core/MainWindow.h"
+#include "core/Resources.h"
 #include "core/Platform.h"
 #include "tools/ChangeIPConfig.h"
 #include "tools/ChangeLocalIP.h"
@@ -123,7 +125,13 @@ class ToolWindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase() {
+        QLocale::setDefault(QLocale::c());
+        initKor910Resources();
+        applyKor910Style(*qApp);
+        // With KOR910_SCREENSHOT_DIR set, the search is pictured while it runs and when it found.
+        shotDir_ = qEnvironmentVariable("KOR910_SCREENSHOT_DIR");
+    }
 
     // The main window's tree entries open the four windows by their names ("修改IP" needs a
     // camera), and its firmware worker is there for the whole run.
@@ -201,6 +209,10 @@ private slots:
         window.on_pushButton_clicked();
         QVERIFY(window.isSearching());
         QVERIFY(window.listenPort() != 0);
+        if (!shotDir_.isEmpty()) {
+            QTest::qWait(3200);
+            window.grab().save(shotDir_ + "/tool-search-running.png");
+        }
         kor3d::sim::Options options;
         options.host = "127.0.0.1";
         options.port = 0;
@@ -217,6 +229,7 @@ private slots:
         QVERIFY(window.connectButton()->isVisible());
         QCOMPARE(window.progressBar()->value(), 100);
         QVERIFY(p.notices->sawBody("搜索成功!"));
+        if (!shotDir_.isEmpty()) window.grab().save(shotDir_ + "/tool-search-found.png");
         // One report per opening: further announcements do not report again.
         QSignalSpy found(ScanIP::fifo(), &UdpFifoThread::FindIP);
         QTest::qWait(600);
@@ -504,6 +517,9 @@ private slots:
             p.params.removeDevice(p.params.currentDeviceId());
         }
     }
+
+private:
+    QString shotDir_;
 };
 
 QTEST_MAIN(ToolWindowsTest)
