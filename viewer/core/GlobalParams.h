@@ -68,6 +68,8 @@ constexpr uint8_t kIdle = 255;
 
 }  // namespace kor910
 
+class UpdataThread;
+
 class GlobalParams : public QObject {
     Q_OBJECT
 
@@ -83,6 +85,9 @@ public:
     // and the connect itself. Created on first use; GUI thread.
     kor910::CommandWorker* library();
     kor910::Notifier* notifier() const { return notifier_.get(); }
+    // The firmware-upgrade worker, owned by the main window for the whole run (null without it).
+    void setFirmwareWorker(UpdataThread* worker) { firmwareWorker_ = worker; }
+    UpdataThread* firmwareWorker() const { return firmwareWorker_; }
 
     // ---- Devices ----
     // Takes ownership and makes the device current.
@@ -191,6 +196,7 @@ private:
     uint8_t currentId_ = kor910::kNoDevice;
     std::unique_ptr<kor910::Notifier> notifier_;
     std::unique_ptr<kor910::CommandWorker> library_;
+    UpdataThread* firmwareWorker_ = nullptr;  // not owned
     QString language_ = QStringLiteral("ZH");
     kor910::MessageTable messages_;
 };

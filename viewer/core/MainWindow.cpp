@@ -14,6 +14,7 @@
 #include "core/Platform.h"
 #include "core/VersionText.h"
 #include "core/CommandWorker.h"
+#include "tools/FirmwareWorker.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
@@ -107,6 +108,9 @@ MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* 
     glintTimer_.setInterval(kGlintMs);
     connect(&glintTimer_, &QTimer::timeout, this, &MainWindow::glintTimerOut);
     glintTimer_.start();
+
+    // The firmware worker and its thread live as long as the window.
+    firmwareWorker_ = std::make_unique<kor910::FirmwareWorker>(params_);
 
     openCommunicationSettings();
     checkHardware();
@@ -352,6 +356,10 @@ QWidget* MainWindow::openToolWindow(const QString& name) {
         // Language changes reach the window's ChangeLanguge(QString) slot, when it has one.
         if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
             connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
+        }
+        // A window that connects a camera stops continuous measurement through StopRun().
+        if (meta->indexOfSignal("StopRun()") >= 0) {
+            connect(window, SIGNAL(StopRun()), this, SLOT(StopRun()));
         }
         // The window's close…() signal: it has closed and goes.
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
@@ -756,7 +764,7 @@ void MainWindow::openTreeWindow(int kind) {
         {KindFilterConfig, "filter", true, guard::DeviceOptional, Accepted},
         {KindSensitiveArea, "roi", true, guard::MeasuringAllowed, Accepted},
         {KindUpgrade, "firmware", true, guard::DeviceOptional, Stopped},
-        {KindModifyIP, "device-ip", true, guard::Everything, Stopped},
+        {KindModifyIP, "ip", true, guard::Everything, Stopped},
         {KindSearchDevice, "search", false, guard::Everything, Accepted},
         {KindChangeLocalIP, "local-ip", false, guard::Everything, Accepted},
     };

@@ -32,6 +32,7 @@ class QRadioButton;
 class QTreeWidgetItem;
 
 namespace kor910 {
+class FirmwareWorker;
 class Platform;
 }
 
@@ -219,4 +220,5 @@ private:
     QMap<QString, QPointer<QWidget>> toolWindows_;  // by registered name, while open
     DataFiles* dataFiles_ = nullptr;  // child
     LiveView* liveView_ = nullptr;  // child; the live image and its colour controls
+    std::unique_ptr<kor910::FirmwareWorker> firmwareWorker_;  // for the whole run
 };

@@ -1,13 +1,16 @@
 // KOR910: the desktop viewer of the 3D910 camera.
 //
 //   KOR910 [--connect HOST:PORT [--measure full|amplitude]] [--open NAME]
-//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]]
+//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]] [--language ZH|EN]
+//          [--firmware-package FILE]
 //
 // --measure starts continuous measurement in that imaging mode once connected.
 // --connect goes through the connection settings window exactly as a user would; a failed
 // connection is also reported on stderr, and with --quit-after-shot the program then exits with
 // code 3 (after the picture, when one is asked for).
 // --open opens a registered tool window by name (an unknown name lists the known ones, exit 2).
+// --firmware-package FILE (with --open firmware) chooses FILE and starts the upgrade once connected.
+// --language EN starts in English, as the language menu would.
 // --screenshot grabs the main window (or the window opened with --open) once the start (and the
 // connection) is done and the delay has passed.
 
@@ -42,6 +45,8 @@ struct Options {
     bool quitAfterShot = false;
     int measureType = -1;  // output data type to measure in at start; -1 none
     QString openWindow;    // a registered tool window to open at start
+    bool english = false;  // --language EN: as the menu's "英文"
+    QString firmwarePackage;  // with --open firmware: chosen and sent once connected
 };
 
 // Returns false (with a message on stderr) when the command line is not understood.
@@ -66,7 +71,14 @@ bool parseOptions(const QApplication& app, Options& options) {
                                   QStringLiteral("Open the tool window NAME at start (one of: %1).")
                                       .arg(kor910::ToolWindows::names().join(QStringLiteral(", "))),
                                   QStringLiteral("NAME"));
-    parser.addOptions({connect, screenshot, delay, quit, measure, open});
+    const QCommandLineOption language(QStringLiteral("language"),
+                                      QStringLiteral("Start in LANG (ZH or EN), as the language menu would."),
+                                      QStringLiteral("LANG"), QStringLiteral("ZH"));
+    const QCommandLineOption package(QStringLiteral("firmware-package"),
+                                     QStringLiteral("With --open firmware and --connect: choose FILE and start the upgrade "
+                                                    "once connected."),
+                                     QStringLiteral("FILE"));
+    parser.addOptions({connect, screenshot, delay, quit, measure, open, language, package});
     parser.process(app);
 
     if (parser.isSet(open)) {
@@ -98,6 +110,17 @@ bool parseOptions(const QApplication& app, Options& options) {
         return false;
     }
     options.quitAfterShot = parser.isSet(quit);
+    options.firmwarePackage = parser.value(package);
+    if (!options.firmwarePackage.isEmpty() && options.openWindow != QLatin1String("firmware")) {
+        std::fprintf(stderr, "KOR910: --firmware-package needs --open firmware\n");
+        return false;
+    }
+    const QString lang = parser.value(language).toUpper();
+    if (lang != QLatin1String("ZH") && lang != QLatin1String("EN")) {
+        std::fprintf(stderr, "KOR910: --language wants ZH or EN, got \"%s\"\n", qPrintable(parser.value(language)));
+        return false;
+    }
+    options.english = lang == QLatin1String("EN");
     if (parser.isSet(measure)) {
         const QString mode = parser.value(measure);
         if (mode == QLatin1String("full")) {
@@ -140,6 +163,7 @@ int main(int argc, char* argv[]) {
             window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
         }
         window.show();
+        if (options.english) window.onTranslationEnglish();
         if (window.communicationSettings() != nullptr) {
             window.communicationSettings()->raise();
         }
@@ -168,6 +192,14 @@ int main(int argc, char* argv[]) {
             });
         };
         if (!options.connectHost.isEmpty()) {
+            if (!options.firmwarePackage.isEmpty()) {
+                // The firmware window's own file choice and upgrade button, as the user would.
+                QObject::connect(&window, &MainWindow::connectionFinished, &window, [&options, &shotTarget](bool ok) {
+                    if (!ok || shotTarget == nullptr) return;
+                    QMetaObject::invokeMethod(shotTarget, "choosePackage", Q_ARG(QString, options.firmwarePackage));
+                    QMetaObject::invokeMethod(shotTarget, "on_upDataBtn_clicked");
+                });
+            }
             QObject::connect(&window, &MainWindow::connectionFinished, &window,
                              [&options, &connectFailed, takeShotLater](bool ok) {
                                  if (!ok) {

@@ -472,6 +472,22 @@ The min value in amplitude mode</translation>
         <source>ROI状态：开启</source>
         <translation>ROI State : Open</translation>
     </message>
+    <message>
+        <source> 停止测量</source>
+        <translation> Stop</translation>
+    </message>
+    <message>
+        <source>请先关闭ROI模式!</source>
+        <translation>Please close ROI mode first!</translation>
+    </message>
+    <message>
+        <source>当前模式下无图像数据</source>
+        <translation>No image data in current mode</translation>
+    </message>
+    <message>
+        <source>请先关闭敏感区域配置!</source>
+        <translation>Please close the sensitive area configuration first!</translation>
+    </message>
 </context>
 <context>
     <name>MyMessageBox</name>
@@ -505,21 +521,6 @@ The min value in amplitude mode</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source> 停止测量</source>
-        <translation> Stop</translation>
-    </message>
-    <message>
-        <source>请先关闭ROI模式!</source>
-        <translation>Please close ROI mode first!</translation>
-    </message>
-    <message>
-        <source>当前模式下无图像数据</source>
-        <translation>No image data in current mode</translation>
     </message>
 </context>
 <context>
@@ -845,13 +846,6 @@ The min value in amplitude mode</translation>
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
-    <message>
-        <source>请先关闭敏感区域配置!</source>
-        <translation>Please close the sensitive area configuration first!</translation>
-    </message>
-</context>
-<context>
     <name>LinkHealth</name>
     <message>
         <source>链路：%1 帧/秒  丢失 %2  丢弃 %3</source>
@@ -908,6 +902,298 @@ The min value in amplitude mode</translation>
     <message>
         <source>延迟（毫秒）：最近 %1，平均 %2，最大 %3</source>
         <translation>Latency (ms): last %1, mean %2, max %3</translation>
+    </message>
+</context>
+<context>
+    <name>ScanIP</name>
+    <message>
+        <source>停止搜索</source>
+        <translation>Stop Search</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start Scan</translation>
+    </message>
+    <message>
+        <source>开始搜索</source>
+        <translation>Start Search</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Prompt</translation>
+    </message>
+    <message>
+        <source>搜索中</source>
+        <translation>Searching</translation>
+    </message>
+    <message>
+        <source>搜索中：%1%</source>
+        <translation>Searching: %1%</translation>
+    </message>
+    <message>
+        <source>搜索中：0%</source>
+        <translation>Searching: 0%</translation>
+    </message>
+    <message>
+        <source>搜索完成：100%</source>
+        <translation>Search complete: 100%</translation>
+    </message>
+    <message>
+        <source>搜索成功!</source>
+        <translation>Search succeeded!</translation>
+    </message>
+    <message>
+        <source>无法监听UDP端口%1：%2</source>
+        <translation>Cannot listen on UDP port %1: %2</translation>
+    </message>
+    <message>
+        <source>未搜索到有效设备，请重试!</source>
+        <translation>No valid device found, please try again!</translation>
+    </message>
+    <message>
+        <source>立即连接</source>
+        <translation>Connect Now</translation>
+    </message>
+    <message>
+        <source>自动搜索设备</source>
+        <translation>Auto Search Equipment</translation>
+    </message>
+    <message>
+        <source>设备连接失败，请重试!</source>
+        <translation>Device connection failed, please try again!</translation>
+    </message>
+    <message>
+        <source>该功能用于忘记设备IP后自动找回。</source>
+        <translation>Finds the device's IP again when it has been forgotten.</translation>
+    </message>
+    <message>
+        <source>请将设备重新上电后，点击确定</source>
+        <translation>Power the device off and on again, then click OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChangeIPConfig</name>
+    <message>
+        <source>修改IP</source>
+        <translation>Modify IP</translation>
+    </message>
+    <message>
+        <source>修改IP配置</source>
+        <translation>Modify IP Configuration</translation>
+    </message>
+    <message>
+        <source>只读</source>
+        <translation>Only Read</translation>
+    </message>
+    <message>
+        <source>子网掩码：</source>
+        <translation>Network Mask:</translation>
+    </message>
+    <message>
+        <source>成功修改ip，请重新上电连接!</source>
+        <translation>IP changed, power the device off and on and connect again!</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1</source>
+        <translation>Cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>是否修改当前IP?</source>
+        <translation>Whether to modify the current IP ?</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Write</translation>
+    </message>
+</context>
+<context>
+    <name>ChangeLocalIP</name>
+    <message>
+        <source>ip设置成功!</source>
+        <translation>Success!</translation>
+    </message>
+    <message>
+        <source>修改本地IP</source>
+        <translation>Change Local IP</translation>
+    </message>
+    <message>
+        <source>暂不支持多台同时设备修改ip!</source>
+        <translation>Multiple devices are not supported!</translation>
+    </message>
+    <message>
+        <source>未找到nmcli：网卡地址改用ip命令设置（需要管理员权限，重启后失效）</source>
+        <translation>nmcli not found: the adapter is changed with ip instead (needs administrator rights, lost at restart)</translation>
+    </message>
+    <message>
+        <source>未找到网卡!</source>
+        <translation>No network adapter found!</translation>
+    </message>
+    <message>
+        <source>未搜寻到设备，请检查网线!</source>
+        <translation>Device not found!</translation>
+    </message>
+    <message>
+        <source>正在配置网卡</source>
+        <translation>Configuring the adapter</translation>
+    </message>
+    <message>
+        <source>网卡名称:</source>
+        <translation>netWorkName</translation>
+    </message>
+    <message>
+        <source>自动设置IP</source>
+        <translation>AutoSetIP</translation>
+    </message>
+    <message>
+        <source>自动配置将断开所有网卡，是否继续?</source>
+        <translation>it will close all network.</translation>
+    </message>
+    <message>
+        <source>设置失败,检查网线连接!</source>
+        <translation>Set failed</translation>
+    </message>
+    <message>
+        <source>设置成功!</source>
+        <translation>Success!</translation>
+    </message>
+    <message>
+        <source>设置静态IP</source>
+        <translation>SetIP</translation>
+    </message>
+    <message>
+        <source>请断开设备后再设置ip!</source>
+        <translation>Please close the device!</translation>
+    </message>
+    <message>
+        <source>请输入正确的ip格式!</source>
+        <translation>Ip format error!</translation>
+    </message>
+</context>
+<context>
+    <name>UpdataFirmwareForm</name>
+    <message>
+        <source>升级</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>固件    </source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>固件升级</source>
+        <translation>Firmware Upgrade</translation>
+    </message>
+    <message>
+        <source>固件版本：</source>
+        <translation>Firmware version:</translation>
+    </message>
+    <message>
+        <source>固件绝对路径：只读</source>
+        <translation>Firmware path: read only</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation> bytes</translation>
+    </message>
+    <message>
+        <source>文件名:  </source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>文件大小:</source>
+        <translation>File size:</translation>
+    </message>
+    <message>
+        <source>文件类型:</source>
+        <translation>File type:</translation>
+    </message>
+    <message>
+        <source>无法打开该文件!</source>
+        <translation>Cannot open the file!</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>生成时间:</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>生成时间：</source>
+        <translation>Build time:</translation>
+    </message>
+    <message>
+        <source>算法    </source>
+        <translation>Algorithm</translation>
+    </message>
+    <message>
+        <source>脚本    </source>
+        <translation>Script</translation>
+    </message>
+    <message>
+        <source>设备未连接!</source>
+        <translation>Device not connected!</translation>
+    </message>
+    <message>
+        <source>请先等待固件升级完成!</source>
+        <translation>Wait for completing!</translation>
+    </message>
+    <message>
+        <source>请选择正确的固件包!</source>
+        <translation>Please choose a correct firmware package!</translation>
+    </message>
+    <message>
+        <source>读取数据失败，请重试!</source>
+        <translation>Reading data failed, please retry!</translation>
+    </message>
+    <message>
+        <source>读取文件</source>
+        <translation>Read file</translation>
+    </message>
+    <message>
+        <source>驱动程序</source>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>升级成功</source>
+        <translation>Upgrade succeeded</translation>
+    </message>
+    <message>
+        <source>升级失败</source>
+        <translation>Upgrade failed</translation>
+    </message>
+    <message>
+        <source>固件错误</source>
+        <translation>Firmware error</translation>
+    </message>
+    <message>
+        <source>未知代码</source>
+        <translation>Unknown code</translation>
+    </message>
+    <message>
+        <source>升级成功!</source>
+        <translation>Upgrade succeeded!</translation>
+    </message>
+    <message>
+        <source>升级失败，请重试!</source>
+        <translation>Upgrade failed, please retry!</translation>
+    </message>
+    <message>
+        <source>固件错误，请重试!</source>
+        <translation>Firmware error, please retry!</translation>
+    </message>
+    <message>
+        <source>未知错误，请重试!</source>
+        <translation>Unknown error, please retry!</translation>
+    </message>
+    <message>
+        <source>错误的固件类型!</source>
+        <translation>Wrong firmware type!</translation>
+    </message>
+    <message>
+        <source>文件已损坏!</source>
+        <translation>The file is damaged!</translation>
     </message>
 </context>
 </TS>

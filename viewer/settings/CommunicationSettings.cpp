@@ -1,6 +1,7 @@
 #include "settings/CommunicationSettings.h"
 
 #include "core/ConnectionLog.h"
+#include "core/DeviceConnect.h"
 #include "core/GlobalParams.h"
 #include "core/KOR910Device.h"
 #include "chrome/FramelessWindow.h"
@@ -131,49 +132,18 @@ void CommunicationSettings::on_connectBtn_clicked() {
 
     // The connect may take seconds (time-outs): on the library worker. The button waits.
     ui_->connectBtn->setEnabled(false);
-    auto handle = std::make_shared<uint8_t>(kor910::kNoDevice);
-    const QByteArray address = ip.toLatin1();
-    QPointer<CommunicationSettings> self(this);
-    GlobalParams* params = params_;
-    params_->library()->submit(
-        QStringLiteral("connect"),
-        [handle, address, port](const kor910::CommandContext&) {
-            const uint8_t result = KOR3D_ConnectByEthernet(address.constData(), port, handle.get());
-            const bool ok = result == KOR3D_OK && *handle < KOR3D_MAX_DEVICES;
-            return kor910::CommandResult{ok, result, {}};
-        },
-        params, [self, params, handle, ip, port](const kor910::CommandResult& result) {
-            if (self == nullptr) {
-                // The window went while connecting: nobody wants this connection.
-                if (result.ok) KOR3D_DisConnect(*handle);
-                return;
-            }
-            self->connected(result.ok ? *handle : kor910::kNoDevice, ip, port);
-        });
-}
-
-void CommunicationSettings::connected(uint8_t handle, const QString& ip, uint16_t port) {
-    const kor910::ConnectionLog log;
-    ui_->connectBtn->setEnabled(true);
-    if (handle >= KOR3D_MAX_DEVICES) {
-        log.append(QStringLiteral("Connect %1:%2: Error").arg(ip).arg(port));
-        params_->showWarning(tr("设备连接失败，请重试!"));
-        emit connectFinished(false);
-        return;
-    }
-    auto* device = new KOR910Device;
-    device->adopt(handle, ip, port);
-    params_->addDevice(device);
-    if (params_->currentDevice()->RegisterOutput() != KOR3D_OK) {
-        params_->removeDevice(params_->currentDeviceId());
-        params_->showWarning(tr("设备连接失败，请重试!"));
-        emit connectFinished(false);
-        return;
-    }
-    log.append(QStringLiteral("Connect %1:%2: OK, ID: %3").arg(ip).arg(port).arg(params_->currentDeviceId()));
-    emit params_->setConnectOK();
-    emit connectFinished(true);
-    close();
+    kor910::ConnectSteps steps;
+    steps.done = [this](bool ok) {
+        ui_->connectBtn->setEnabled(true);
+        if (!ok) {
+            params_->showWarning(tr("设备连接失败，请重试!"));
+            emit connectFinished(false);
+            return;
+        }
+        emit connectFinished(true);
+        close();
+    };
+    kor910::connectDevice(params_, ip, port, this, std::move(steps));
 }
 
 void CommunicationSettings::ChangeLanguge(const QString& language) {

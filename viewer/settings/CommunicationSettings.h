@@ -46,8 +46,6 @@ protected:
 
 private:
     void applyTitle();
-    // The connect's answer, back on the GUI thread; handle 99 when it failed.
-    void connected(uint8_t handle, const QString& ip, uint16_t port);
 
     std::unique_ptr<Ui::CommunicationSettings> ui_;
     GlobalParams* params_;

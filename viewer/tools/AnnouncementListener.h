@@ -22,6 +22,8 @@ public:
 
     // Binds the socket; false with errorString() when the port cannot be had.
     bool bind(const QHostAddress& address = QHostAddress::AnyIPv4, quint16 port = kAnnouncementPort);
+    // Gives the port back (the library's own scan needs it exclusively).
+    void close() { socket_.close(); }
     quint16 port() const { return socket_.localPort(); }
     QString errorString() const { return socket_.errorString(); }
 
