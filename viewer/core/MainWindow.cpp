@@ -2,7 +2,11 @@
 
 #include "chrome/AboutDialog.h"
 #include "settings/CommunicationSettings.h"
+#include "settings/DebugSetting.h"
+#include "settings/ProfileActions.h"
+#include "settings/SuperUser.h"
 #include "core/ConnectionLog.h"
+#include "core/DataFiles.h"
 #include "core/GlobalParams.h"
 #include "core/KOR910Device.h"
 #include "views/LiveView.h"
@@ -92,6 +96,11 @@ MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* 
     setupLiveView();
 
     connect(params_, &GlobalParams::setConnectOK, this, &MainWindow::setConnectFlag);
+    profiles_ = new ProfileActions(params_, this, [this] { StopRun(); }, this);
+    connect(saveNetworkAction_, &QAction::triggered, this, &MainWindow::actionSaveIP_triggered);
+    connect(saveUserAction_, &QAction::triggered, this, &MainWindow::actionSave_triggered);
+    connect(factoryResetAction_, &QAction::triggered, this, &MainWindow::action_6_triggered);
+    connect(dataFiles_, &DataFiles::settingsApplied, this, &MainWindow::reloadSettingsWindows);
 
     switchTimer_.setInterval(kSwitchWindowMs);
     connect(&switchTimer_, &QTimer::timeout, this, &MainWindow::changeDeviceTimerOut);
@@ -141,7 +150,6 @@ void MainWindow::buildMenuBar() {
     fileMenu_ = menuBar_->addMenu(QString());
     exportAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/daochu.png")), QString());
     importAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/daoru.png")), QString());
-    // Profiles arrive with their commands; until then these do nothing.
     saveNetworkAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/网络.png")), QString());
     saveUserAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/保存.png")), QString());
     factoryResetAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), QString());
@@ -341,21 +349,7 @@ QWidget* MainWindow::openToolWindow(const QString& name) {
         if (entry == nullptr) return nullptr;
         window = entry->create(ToolWindowContext{params_, platform_, this});
         if (window == nullptr) return nullptr;
-        toolWindows_.insert(name, window);
-        const QMetaObject* meta = window->metaObject();
-        // Language changes reach the window's ChangeLanguge(QString) slot, when it has one.
-        if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
-            connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
-        }
-        // The window's close…() signal: it has closed and goes.
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0 &&
-                method.name().startsWith("close")) {
-                connect(window, method, this, metaObject()->method(metaObject()->indexOfSlot("toolWindowClosed()")));
-                break;
-            }
-        }
+        adoptToolWindow(name, window);
     }
     const QRect frame = geometry();
     window->move(frame.center() - QPoint(window->width() / 2, window->height() / 2));
@@ -364,6 +358,84 @@ QWidget* MainWindow::openToolWindow(const QString& name) {
     window->raise();
     return window;
 }
+
+void MainWindow::adoptToolWindow(const QString& name, QWidget* window) {
+    toolWindows_.insert(name, window);
+    const QMetaObject* meta = window->metaObject();
+    // Language changes reach the window's ChangeLanguge(QString) slot, when it has one.
+    if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
+        connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
+    }
+    // A window that cannot resume continuous measurement after pausing it asks to stop it.
+    if (meta->indexOfSignal("StopRun()") >= 0) {
+        connect(window, SIGNAL(StopRun()), this, SLOT(StopRun()));
+    }
+    // The window's close…() signal: it has closed and goes.
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0 &&
+            method.name().startsWith("close")) {
+            connect(window, method, this, metaObject()->method(metaObject()->indexOfSlot("toolWindowClosed()")));
+            break;
+        }
+    }
+}
+
+QWidget* MainWindow::openNamedWindow(const QString& name) {
+    if (name == QLatin1String("debug")) {
+        openDebug();
+        return toolWindow(name);
+    }
+    static const QMap<QString, int> kTreeKinds{{QStringLiteral("basic"), KindBasicConfig},
+                                               {QStringLiteral("io"), KindIOConfig},
+                                               {QStringLiteral("filter"), KindFilterConfig},
+                                               {QStringLiteral("roi"), KindSensitiveArea},
+                                               {QStringLiteral("firmware"), KindUpgrade},
+                                               {QStringLiteral("device-ip"), KindModifyIP},
+                                               {QStringLiteral("search"), KindSearchDevice},
+                                               {QStringLiteral("local-ip"), KindChangeLocalIP}};
+    const auto kind = kTreeKinds.constFind(name);
+    if (kind == kTreeKinds.constEnd()) return openToolWindow(name);
+    openTreeWindow(kind.value());
+    return toolWindow(name);
+}
+
+void MainWindow::openDebug() {
+    // The password dialog each time; the debug window opens behind it.
+    QWidget* dialog = openToolWindow(QStringLiteral("debug"));
+    if (auto* superUser = qobject_cast<SuperUser*>(dialog)) {
+        connect(superUser, &SuperUser::accepted, this, &MainWindow::showDebugSetting, Qt::UniqueConnection);
+    }
+}
+
+void MainWindow::showDebugSetting() {
+    const QString name = QLatin1String(kDebugWindow);
+    auto* window = qobject_cast<DebugSetting*>(toolWindow(name));
+    if (window == nullptr) {
+        window = new DebugSetting(params_, this);  // reads the device as it opens
+        adoptToolWindow(name, window);
+    } else {
+        window->reload();
+    }
+    window->move(geometry().center() - QPoint(window->width() / 2, window->height() / 2));
+    window->hide();
+    window->showNormal();
+    window->raise();
+}
+
+void MainWindow::reloadSettingsWindows() {
+    for (const char* name : {"basic", "io", "filter", "roi"}) {
+        QWidget* window = toolWindow(QLatin1String(name));
+        if (window != nullptr && window->metaObject()->indexOfMethod("reload()") >= 0) {
+            QMetaObject::invokeMethod(window, "reload");
+        }
+    }
+}
+
+void MainWindow::actionSaveIP_triggered() { profiles_->run(settings::ProfileAction::SaveNetwork); }
+void MainWindow::actionSave_triggered() { profiles_->run(settings::ProfileAction::SaveUser); }
+void MainWindow::actionClear_triggered() { profiles_->run(settings::ProfileAction::ClearUser); }
+void MainWindow::action_6_triggered() { profiles_->run(settings::ProfileAction::RestoreFactory); }
 
 void MainWindow::toolWindowClosed() {
     auto* window = qobject_cast<QWidget*>(sender());
@@ -644,17 +716,18 @@ void MainWindow::openTreeWindow(int kind) {
         bool guarded;
         Guard guard;
         Continuous continuous;
+        bool reloads;
     };
     static constexpr Entry kEntries[] = {
         // The settings windows pause measurement themselves while they read the camera.
-        {KindBasicConfig, "basic", true, guard::DeviceOptional, Accepted},
-        {KindIOConfig, "io", true, guard::DeviceOptional, Accepted},
-        {KindFilterConfig, "filter", true, guard::DeviceOptional, Accepted},
-        {KindSensitiveArea, "roi", true, guard::MeasuringAllowed, Accepted},
-        {KindUpgrade, "firmware", true, guard::DeviceOptional, Stopped},
-        {KindModifyIP, "device-ip", true, guard::Everything, Stopped},
-        {KindSearchDevice, "search", false, guard::Everything, Accepted},
-        {KindChangeLocalIP, "local-ip", false, guard::Everything, Accepted},
+        {KindBasicConfig, "basic", true, guard::DeviceOptional, Accepted, true},
+        {KindIOConfig, "io", true, guard::DeviceOptional, Accepted, true},
+        {KindFilterConfig, "filter", true, guard::DeviceOptional, Accepted, true},
+        {KindSensitiveArea, "roi", true, guard::MeasuringAllowed, Accepted, false},
+        {KindUpgrade, "firmware", true, guard::DeviceOptional, Stopped, false},
+        {KindModifyIP, "device-ip", true, guard::Everything, Stopped, false},
+        {KindSearchDevice, "search", false, guard::Everything, Accepted, false},
+        {KindChangeLocalIP, "local-ip", false, guard::Everything, Accepted, false},
     };
     for (const Entry& entry : kEntries) {
         if (entry.kind != kind) continue;
@@ -669,7 +742,10 @@ void MainWindow::openTreeWindow(int kind) {
                 return;
             }
         }
-        openToolWindow(name);
+        QWidget* window = openToolWindow(name);
+        // The settings windows read the device each time they are opened (pausing continuous
+        // measurement around the reads themselves).
+        if (entry.reloads && window != nullptr && params_->hasDevice()) QMetaObject::invokeMethod(window, "reload");
         return;
     }
 }
@@ -783,7 +859,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == this && event->type() == QEvent::KeyPress) {
-        // Key presses on the window itself do nothing (Ctrl+H will open the debug settings).
+        // Ctrl+H opens the debug settings (behind the password); every other key does nothing.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) openDebug();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,13 +1,14 @@
 // KOR910: the desktop viewer of the 3D910 camera.
 //
 //   KOR910 [--connect HOST:PORT [--measure full|amplitude]] [--open NAME]
-//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]]
+//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]] [--language zh|en]
 //
 // --measure starts continuous measurement in that imaging mode once connected.
 // --connect goes through the connection settings window exactly as a user would; a failed
 // connection is also reported on stderr, and with --quit-after-shot the program then exits with
 // code 3 (after the picture, when one is asked for).
 // --open opens a registered tool window by name (an unknown name lists the known ones, exit 2).
+// --language en switches to English at start, as the language menu would.
 // --screenshot grabs the main window (or the window opened with --open) once the start (and the
 // connection) is done and the delay has passed.
 
@@ -42,6 +43,7 @@ struct Options {
     bool quitAfterShot = false;
     int measureType = -1;  // output data type to measure in at start; -1 none
     QString openWindow;    // a registered tool window to open at start
+    bool english = false;  // --language en
 };
 
 // Returns false (with a message on stderr) when the command line is not understood.
@@ -66,7 +68,9 @@ bool parseOptions(const QApplication& app, Options& options) {
                                   QStringLiteral("Open the tool window NAME at start (one of: %1).")
                                       .arg(kor910::ToolWindows::names().join(QStringLiteral(", "))),
                                   QStringLiteral("NAME"));
-    parser.addOptions({connect, screenshot, delay, quit, measure, open});
+    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("zh (default) or en."),
+                                      QStringLiteral("CODE"));
+    parser.addOptions({connect, screenshot, delay, quit, measure, open, language});
     parser.process(app);
 
     if (parser.isSet(open)) {
@@ -98,6 +102,14 @@ bool parseOptions(const QApplication& app, Options& options) {
         return false;
     }
     options.quitAfterShot = parser.isSet(quit);
+    if (parser.isSet(language)) {
+        const QString code = parser.value(language).toLower();
+        if (code != QLatin1String("zh") && code != QLatin1String("en")) {
+            std::fprintf(stderr, "KOR910: --language wants zh or en, got \"%s\"\n", qPrintable(code));
+            return false;
+        }
+        options.english = code == QLatin1String("en");
+    }
     if (parser.isSet(measure)) {
         const QString mode = parser.value(measure);
         if (mode == QLatin1String("full")) {
@@ -140,14 +152,20 @@ int main(int argc, char* argv[]) {
             window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
         }
         window.show();
+        if (options.english) window.onTranslationEnglish();
         if (window.communicationSettings() != nullptr) {
             window.communicationSettings()->raise();
         }
 
         QPointer<QWidget> shotTarget = &window;
-        if (!options.openWindow.isEmpty()) {
-            shotTarget = window.openToolWindow(options.openWindow);
-        }
+        // The window opens as from its tree entry; with --connect once the connect has ended, so
+        // that it reads the new device as it would when the user opens it.
+        const auto openWindow = [&window, &options, &shotTarget] {
+            if (options.openWindow.isEmpty()) return;
+            QWidget* opened = window.openNamedWindow(options.openWindow);
+            if (opened != nullptr) shotTarget = opened;
+        };
+        if (options.connectHost.isEmpty()) openWindow();
         // The picture is taken the delay after the start, or after the connect when there is one.
         bool connectFailed = false;
         const auto takeShotLater = [&window, &options, &shotTarget, &connectFailed] {
@@ -169,7 +187,8 @@ int main(int argc, char* argv[]) {
         };
         if (!options.connectHost.isEmpty()) {
             QObject::connect(&window, &MainWindow::connectionFinished, &window,
-                             [&options, &connectFailed, takeShotLater](bool ok) {
+                             [&options, &connectFailed, takeShotLater, openWindow](bool ok) {
+                                 openWindow();
                                  if (!ok) {
                                      // Besides the window's notice: scripts read stderr and the exit code.
                                      connectFailed = true;
