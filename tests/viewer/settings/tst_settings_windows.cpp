@@ -6,6 +6,7 @@
 #include "core/GlobalParams.h"
 #include "core/KOR910Device.h"
 #include "core/CommandWorker.h"
+#include "core/AppStyle.h"
 #include "core/MainWindow.h"
 #include "core/Resources.h"
 #include "chrome/MyMessageBox.h"
@@ -76,6 +77,8 @@ private slots:
     void profileActionsAskFirst();
     void ctrlHOpensThePasswordDialogThenTheDebugWindow();
     void languageSwitchRetranslatesOpenWindowsAtOnce();
+    // With KOR910_SCREENSHOT_DIR set: the debug window (behind its password) in both languages.
+    void debugWindowPictures();
 
 private:
     uint8_t handle() const { return device_->handle(); }
@@ -519,6 +522,27 @@ void SettingsWindowsTest::languageSwitchRetranslatesOpenWindowsAtOnce() {
     main->onTranslationChinese();
     QCOMPARE(basic->titleText(), QString("基础配置"));
     QCOMPARE(child<QGroupBox>(basic, "groupMeasureMode")->title(), QString("测量模式设置"));
+}
+
+void SettingsWindowsTest::debugWindowPictures() {
+    const QString dir = qEnvironmentVariable("KOR910_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("KOR910_SCREENSHOT_DIR not set");
+    applyKor910Style(*qApp);  // as the program looks
+    MainWindow* main = mainWindow();
+    settle();
+    main->openNamedWindow("debug");
+    auto* dialog = qobject_cast<SuperUser*>(main->toolWindow("debug"));
+    QVERIFY(dialog);
+    typeInto(dialog, "lineEdit", "qzt4193");
+    click(dialog, "pushButton");
+    QWidget* debug = main->debugSetting();
+    QVERIFY(debug);
+    settle();
+    QTest::qWait(200);
+    QVERIFY(debug->grab().save(dir + "/settings-debug-zh.png"));
+    main->onTranslationEnglish();
+    QTest::qWait(200);
+    QVERIFY(debug->grab().save(dir + "/settings-debug-en.png"));
 }
 
 QTEST_MAIN(SettingsWindowsTest)
