@@ -3,6 +3,8 @@
 #include "chrome/AboutDialog.h"
 #include "settings/CommunicationSettings.h"
 #include "settings/DebugSetting.h"
+#include "settings/EdgeFilterFile.h"
+#include "settings/SettingsJobs.h"
 #include "settings/ProfileActions.h"
 #include "settings/SuperUser.h"
 #include "core/ConnectionLog.h"
@@ -523,6 +525,14 @@ void MainWindow::startDevice(KOR910Device* device, const Identity& identity) {
         params_->showWarning(tr("当前网络带宽小于1Gbps!"));
     }
 
+    // The library starts every link with its own edge filter; the one the user wrote last is kept
+    // in the filter window's file.
+    const settings::EdgeFilterFile edgeFile;
+    device->commands()->submit(QStringLiteral("edge filter from its file"), [edgeFile](const CommandContext& c) {
+        const bool ok = settings::applyEdgeFilterFile(c.handle(), edgeFile) != settings::Notice::WriteFailed;
+        return CommandResult{ok, uint8_t(ok ? KOR3D_OK : KOR3D_FAILED), {}};
+    });
+
     applyPanelCaptions();
     refreshStatusBar();
     update();
@@ -842,6 +852,7 @@ void MainWindow::retranslate() {
     // The recording button's texts belong to the data files.
     if (params_->dataRecording()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "停止"));
     else if (!ui_->BtnDataLogging->isEnabled()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "请等待"));
+    if (dataFiles_ != nullptr) dataFiles_->retranslate();
     applyPanelCaptions();
     refreshStatusBar();
 }

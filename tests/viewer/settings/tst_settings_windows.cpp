@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -519,9 +520,12 @@ void SettingsWindowsTest::languageSwitchRetranslatesOpenWindowsAtOnce() {
     QCOMPARE(child<QLineEdit>(basic, "LinIntegralTime")->toolTip(), QString("Unit: us, Range: 50~1000"));
     QCOMPARE(io->titleText(), QString("I/O Configration"));
     QCOMPARE(child<QComboBox>(io, "out2FuncComBox")->itemText(1), QString("Threshold 0 Alarm"));
+    // A text the main window set in code follows too.
+    QCOMPARE(child<QLabel>(main, "LabRecordState")->text(), QString("State:"));
     main->onTranslationChinese();
     QCOMPARE(basic->titleText(), QString("基础配置"));
     QCOMPARE(child<QGroupBox>(basic, "groupMeasureMode")->title(), QString("测量模式设置"));
+    QCOMPARE(child<QLabel>(main, "LabRecordState")->text(), QString("状态："));
 }
 
 void SettingsWindowsTest::debugWindowPictures() {
