@@ -17,6 +17,7 @@
 #include "settings/SuperUser.h"
 #include "tests/viewer/viewer_support.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -490,6 +491,20 @@ void SettingsWindowsTest::profileActionsAskFirst() {
     main->actionClear_triggered();
     settle();
     QVERIFY(camera_->state().userProfile.empty());
+
+    // A save the camera does not answer is reported as failed, not as done.
+    camera_->faults().dropReplies = 1;
+    main->actionSave_triggered();
+    settle();
+    QCOMPARE(notices_->notices.last().body, QString("写入数据失败，请重试!"));
+    QCOMPARE(notices_->notices.last().title, params_->warningTitle());
+
+    // The debug window's menu saves the factory profile, after the same question.
+    DebugSetting debug(params_.get());
+    settle();
+    debug.saveFactoryAction()->trigger();
+    settle();
+    QVERIFY(!camera_->state().factoryProfile.empty());
 }
 
 void SettingsWindowsTest::ctrlHOpensThePasswordDialogThenTheDebugWindow() {
