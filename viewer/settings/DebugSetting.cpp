@@ -50,6 +50,7 @@ DebugSetting::~DebugSetting() = default;
 void DebugSetting::retranslate() {
     ui_->retranslateUi(this);
     setTitle(settings::windowTitle(settings::SettingsWindow::Debug, english()));
+    if (fileMenu_ == nullptr) return;  // the menu comes after the frame
     fileMenu_->setTitle(tr("文件"));
     saveFactory_->setText(tr("保存出厂配置"));
 }
