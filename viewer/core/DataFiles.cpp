@@ -7,6 +7,7 @@
 #include "core/Platform.h"
 #include "core/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDebug>
 #include <QFile>
@@ -234,7 +235,13 @@ void DataFiles::SaveOK(int count) {
     w_.button->setText(tr("开始"));
     w_.button->setIcon(QIcon(QStringLiteral(":/image/resources/write.png")));
     collected_ = 0;
+    finished_ = true;
     if (w_.status != nullptr) w_.status->setText(tr("已完成"));
+}
+
+void DataFiles::retranslate() {
+    if (w_.status == nullptr || params_->dataRecording() || !w_.button->isEnabled()) return;
+    w_.status->setText(finished_ ? tr("已完成") : QCoreApplication::translate("MainWindow", "状态："));
 }
 
 void DataFiles::glintTimerOut(bool phase) {

@@ -46,6 +46,9 @@ public:
     FileThread* worker() const { return worker_; }
     Recording& recording() { return recording_; }
     uint32_t collected() const { return collected_; }
+    // The recording's resting state line in the installed language (a language change); the
+    // running count follows the blink timer by itself.
+    void retranslate();
 
     // The largest number of frames the budget allows, or 0 when the wanted count fits.
     static uint32_t framesWithinMemory(uint32_t wanted, uint32_t outputType, double budgetBytes);
@@ -96,5 +99,6 @@ private:
     QThread thread_;
     FileThread* worker_;  // lives on thread_; deleted when it finishes
     uint32_t collected_ = 0;
+    bool finished_ = false;  // a recording has completed: the state line says so
     bool waitingForWorker_ = false;
 };

@@ -4,7 +4,13 @@
 
 #include "chrome/AboutDialog.h"
 #include "settings/CommunicationSettings.h"
+#include "settings/DebugSetting.h"
+#include "settings/EdgeFilterFile.h"
+#include "settings/SettingsJobs.h"
+#include "settings/ProfileActions.h"
+#include "settings/SuperUser.h"
 #include "core/ConnectionLog.h"
+#include "core/DataFiles.h"
 #include "core/GlobalParams.h"
 #include "core/KOR910Device.h"
 #include "views/LiveView.h"
@@ -97,6 +103,11 @@ MainWindow::MainWindow(GlobalParams* params, const Platform* platform, QWidget* 
     setupLiveView();
 
     connect(params_, &GlobalParams::setConnectOK, this, &MainWindow::setConnectFlag);
+    profiles_ = new ProfileActions(params_, this, [this] { StopRun(); }, this);
+    connect(saveNetworkAction_, &QAction::triggered, this, &MainWindow::actionSaveIP_triggered);
+    connect(saveUserAction_, &QAction::triggered, this, &MainWindow::actionSave_triggered);
+    connect(factoryResetAction_, &QAction::triggered, this, &MainWindow::action_6_triggered);
+    connect(dataFiles_, &DataFiles::settingsApplied, this, &MainWindow::reloadSettingsWindows);
 
     switchTimer_.setInterval(kSwitchWindowMs);
     connect(&switchTimer_, &QTimer::timeout, this, &MainWindow::changeDeviceTimerOut);
@@ -151,7 +162,6 @@ void MainWindow::buildMenuBar() {
     fileMenu_ = menuBar_->addMenu(QString());
     exportAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/daochu.png")), QString());
     importAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/daoru.png")), QString());
-    // Profiles arrive with their commands; until then these do nothing.
     saveNetworkAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/网络.png")), QString());
     saveUserAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/保存.png")), QString());
     factoryResetAction_ = fileMenu_->addAction(QIcon(QStringLiteral(":/image/resources/reset.png")), QString());
@@ -351,25 +361,7 @@ QWidget* MainWindow::openToolWindow(const QString& name) {
         if (entry == nullptr) return nullptr;
         window = entry->create(ToolWindowContext{params_, platform_, this});
         if (window == nullptr) return nullptr;
-        toolWindows_.insert(name, window);
-        const QMetaObject* meta = window->metaObject();
-        // Language changes reach the window's ChangeLanguge(QString) slot, when it has one.
-        if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
-            connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
-        }
-        // A window that connects a camera stops continuous measurement through StopRun().
-        if (meta->indexOfSignal("StopRun()") >= 0) {
-            connect(window, SIGNAL(StopRun()), this, SLOT(StopRun()));
-        }
-        // The window's close…() signal: it has closed and goes.
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0 &&
-                method.name().startsWith("close")) {
-                connect(window, method, this, metaObject()->method(metaObject()->indexOfSlot("toolWindowClosed()")));
-                break;
-            }
-        }
+        adoptToolWindow(name, window);
     }
     const QRect frame = geometry();
     window->move(frame.center() - QPoint(window->width() / 2, window->height() / 2));
@@ -378,6 +370,84 @@ QWidget* MainWindow::openToolWindow(const QString& name) {
     window->raise();
     return window;
 }
+
+void MainWindow::adoptToolWindow(const QString& name, QWidget* window) {
+    toolWindows_.insert(name, window);
+    const QMetaObject* meta = window->metaObject();
+    // Language changes reach the window's ChangeLanguge(QString) slot, when it has one.
+    if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
+        connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
+    }
+    // A window that cannot resume continuous measurement after pausing it asks to stop it.
+    if (meta->indexOfSignal("StopRun()") >= 0) {
+        connect(window, SIGNAL(StopRun()), this, SLOT(StopRun()));
+    }
+    // The window's close…() signal: it has closed and goes.
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0 &&
+            method.name().startsWith("close")) {
+            connect(window, method, this, metaObject()->method(metaObject()->indexOfSlot("toolWindowClosed()")));
+            break;
+        }
+    }
+}
+
+QWidget* MainWindow::openNamedWindow(const QString& name) {
+    if (name == QLatin1String("debug")) {
+        openDebug();
+        return toolWindow(name);
+    }
+    static const QMap<QString, int> kTreeKinds{{QStringLiteral("basic"), KindBasicConfig},
+                                               {QStringLiteral("io"), KindIOConfig},
+                                               {QStringLiteral("filter"), KindFilterConfig},
+                                               {QStringLiteral("roi"), KindSensitiveArea},
+                                               {QStringLiteral("firmware"), KindUpgrade},
+                                               {QStringLiteral("ip"), KindModifyIP},
+                                               {QStringLiteral("search"), KindSearchDevice},
+                                               {QStringLiteral("local-ip"), KindChangeLocalIP}};
+    const auto kind = kTreeKinds.constFind(name);
+    if (kind == kTreeKinds.constEnd()) return openToolWindow(name);
+    openTreeWindow(kind.value());
+    return toolWindow(name);
+}
+
+void MainWindow::openDebug() {
+    // The password dialog each time; the debug window opens behind it.
+    QWidget* dialog = openToolWindow(QStringLiteral("debug"));
+    if (auto* superUser = qobject_cast<SuperUser*>(dialog)) {
+        connect(superUser, &SuperUser::accepted, this, &MainWindow::showDebugSetting, Qt::UniqueConnection);
+    }
+}
+
+void MainWindow::showDebugSetting() {
+    const QString name = QLatin1String(kDebugWindow);
+    auto* window = qobject_cast<DebugSetting*>(toolWindow(name));
+    if (window == nullptr) {
+        window = new DebugSetting(params_, this);  // reads the device as it opens
+        adoptToolWindow(name, window);
+    } else {
+        window->reload();
+    }
+    window->move(geometry().center() - QPoint(window->width() / 2, window->height() / 2));
+    window->hide();
+    window->showNormal();
+    window->raise();
+}
+
+void MainWindow::reloadSettingsWindows() {
+    for (const char* name : {"basic", "io", "filter", "roi"}) {
+        QWidget* window = toolWindow(QLatin1String(name));
+        if (window != nullptr && window->metaObject()->indexOfMethod("reload()") >= 0) {
+            QMetaObject::invokeMethod(window, "reload");
+        }
+    }
+}
+
+void MainWindow::actionSaveIP_triggered() { profiles_->run(settings::ProfileAction::SaveNetwork); }
+void MainWindow::actionSave_triggered() { profiles_->run(settings::ProfileAction::SaveUser); }
+void MainWindow::actionClear_triggered() { profiles_->run(settings::ProfileAction::ClearUser); }
+void MainWindow::action_6_triggered() { profiles_->run(settings::ProfileAction::RestoreFactory); }
 
 void MainWindow::toolWindowClosed() {
     auto* window = qobject_cast<QWidget*>(sender());
@@ -503,6 +573,14 @@ void MainWindow::finishDeviceStart(KOR910Device* device) {
     if (platform_ != nullptr && !bandwidthSufficient(device->ip(), platform_->adapters())) {
         params_->showWarning(tr("当前网络带宽小于1Gbps!"));
     }
+
+    // The library starts every link with its own edge filter; the one the user wrote last is kept
+    // in the filter window's file.
+    const settings::EdgeFilterFile edgeFile;
+    device->commands()->submit(QStringLiteral("edge filter from its file"), [edgeFile](const CommandContext& c) {
+        const bool ok = settings::applyEdgeFilterFile(c.handle(), edgeFile) != settings::Notice::WriteFailed;
+        return CommandResult{ok, uint8_t(ok ? KOR3D_OK : KOR3D_FAILED), {}};
+    });
 
     applyPanelCaptions();
     refreshStatusBar();
@@ -756,17 +834,18 @@ void MainWindow::openTreeWindow(int kind) {
         bool guarded;
         Guard guard;
         Continuous continuous;
+        bool reloads;
     };
     static constexpr Entry kEntries[] = {
         // The settings windows pause measurement themselves while they read the camera.
-        {KindBasicConfig, "basic", true, guard::DeviceOptional, Accepted},
-        {KindIOConfig, "io", true, guard::DeviceOptional, Accepted},
-        {KindFilterConfig, "filter", true, guard::DeviceOptional, Accepted},
-        {KindSensitiveArea, "roi", true, guard::MeasuringAllowed, Accepted},
-        {KindUpgrade, "firmware", true, guard::DeviceOptional, Stopped},
-        {KindModifyIP, "ip", true, guard::Everything, Stopped},
-        {KindSearchDevice, "search", false, guard::Everything, Accepted},
-        {KindChangeLocalIP, "local-ip", false, guard::Everything, Accepted},
+        {KindBasicConfig, "basic", true, guard::DeviceOptional, Accepted, true},
+        {KindIOConfig, "io", true, guard::DeviceOptional, Accepted, true},
+        {KindFilterConfig, "filter", true, guard::DeviceOptional, Accepted, true},
+        {KindSensitiveArea, "roi", true, guard::MeasuringAllowed, Accepted, false},
+        {KindUpgrade, "firmware", true, guard::DeviceOptional, Stopped, false},
+        {KindModifyIP, "ip", true, guard::Everything, Stopped, false},
+        {KindSearchDevice, "search", false, guard::Everything, Accepted, false},
+        {KindChangeLocalIP, "local-ip", false, guard::Everything, Accepted, false},
     };
     for (const Entry& entry : kEntries) {
         if (entry.kind != kind) continue;
@@ -787,7 +866,10 @@ void MainWindow::openTreeWindow(int kind) {
                            [this, name] { openToolWindow(name); });
             return;
         }
-        openToolWindow(name);
+        QWidget* window = openToolWindow(name);
+        // The settings windows read the device each time they are opened (pausing continuous
+        // measurement around the reads themselves).
+        if (entry.reloads && window != nullptr && params_->hasDevice()) QMetaObject::invokeMethod(window, "reload");
         return;
     }
 }
@@ -884,6 +966,7 @@ void MainWindow::retranslate() {
     // The recording button's texts belong to the data files.
     if (params_->dataRecording()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "停止"));
     else if (!ui_->BtnDataLogging->isEnabled()) ui_->BtnDataLogging->setText(QCoreApplication::translate("DataFiles", "请等待"));
+    if (dataFiles_ != nullptr) dataFiles_->retranslate();
     applyPanelCaptions();
     refreshStatusBar();
 }
@@ -901,7 +984,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == this && event->type() == QEvent::KeyPress) {
-        // Key presses on the window itself do nothing (Ctrl+H will open the debug settings).
+        // Ctrl+H opens the debug settings (behind the password); every other key does nothing.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) openDebug();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

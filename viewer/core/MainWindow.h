@@ -18,6 +18,7 @@
 #include <memory>
 
 class CommunicationSettings;
+class ProfileActions;
 class GlobalParams;
 class KOR910Device;
 class LiveView;
@@ -74,6 +75,14 @@ public:
     // when no window has that name.
     QWidget* openToolWindow(const QString& name);
     QWidget* toolWindow(const QString& name) const;
+    // Opens a window by its registered name as the user would reach it: a tree entry's window
+    // after its guard (the settings windows then read the device), "debug" through Ctrl+H's
+    // password dialog, any other through openToolWindow().
+    QWidget* openNamedWindow(const QString& name);
+    // The debug settings window while it is open (it has no registered name of its own: it opens
+    // only behind the password dialog).
+    QWidget* debugSetting() const { return toolWindow(QLatin1String(kDebugWindow)); }
+    static constexpr const char* kDebugWindow = "debug settings";
     DataFiles* dataFiles() const { return dataFiles_; }
     QAction* exportAction() const { return exportAction_; }
     QAction* importAction() const { return importAction_; }
@@ -125,6 +134,13 @@ public slots:
     void on_pushButton_flex_2_clicked();
     void onTranslationEnglish();
     void onTranslationChinese();
+    // Ctrl+H: the password dialog, then the debug settings window.
+    void openDebug();
+    // Profile actions of the file menu (save network, save user, clear user, restore factory).
+    void actionSaveIP_triggered();
+    void actionSave_triggered();
+    void actionClear_triggered();
+    void action_6_triggered();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -138,6 +154,11 @@ private slots:
 
 private:
     void setupLiveView();
+    // Tracks a created tool window under name: language changes, its close…() signal, StopRun().
+    void adoptToolWindow(const QString& name, QWidget* window);
+    void showDebugSetting();
+    // The open basic, I/O, filter and ROI windows read the device again (after an import).
+    void reloadSettingsWindows();
     // The imaging-mode buttons' common part: guard, output data type, buttons and panel.
     // The job is handed to the device's worker; then() runs once the camera took the type.
     // False when refused at once.
@@ -219,6 +240,7 @@ private:
 
     QMap<QString, QPointer<QWidget>> toolWindows_;  // by registered name, while open
     DataFiles* dataFiles_ = nullptr;  // child
+    ProfileActions* profiles_ = nullptr;  // child
     LiveView* liveView_ = nullptr;  // child; the live image and its colour controls
     std::unique_ptr<kor910::FirmwareWorker> firmwareWorker_;  // for the whole run
 };

@@ -169,9 +169,14 @@ int main(int argc, char* argv[]) {
         }
 
         QPointer<QWidget> shotTarget = &window;
-        if (!options.openWindow.isEmpty()) {
-            shotTarget = window.openToolWindow(options.openWindow);
-        }
+        // The window opens as from its tree entry; with --connect once the connect has ended, so
+        // that it reads the new device as it would when the user opens it.
+        const auto openWindow = [&window, &options, &shotTarget] {
+            if (options.openWindow.isEmpty()) return;
+            QWidget* opened = window.openNamedWindow(options.openWindow);
+            if (opened != nullptr) shotTarget = opened;
+        };
+        if (options.connectHost.isEmpty()) openWindow();
         // The picture is taken the delay after the start, or after the connect when there is one.
         bool connectFailed = false;
         const auto takeShotLater = [&window, &options, &shotTarget, &connectFailed] {
@@ -201,7 +206,8 @@ int main(int argc, char* argv[]) {
                 });
             }
             QObject::connect(&window, &MainWindow::connectionFinished, &window,
-                             [&options, &connectFailed, takeShotLater](bool ok) {
+                             [&options, &connectFailed, takeShotLater, openWindow](bool ok) {
+                                 openWindow();
                                  if (!ok) {
                                      // Besides the window's notice: scripts read stderr and the exit code.
                                      connectFailed = true;

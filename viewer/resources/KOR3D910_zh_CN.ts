@@ -1196,4 +1196,410 @@ The min value in amplitude mode</translation>
         <translation>The file is damaged!</translation>
     </message>
 </context>
+<context>
+    <name>BasicSetting</name>
+    <message>
+        <source>基础配置</source>
+        <translation>Basic Configuration</translation>
+    </message>
+    <message>
+        <source>测量模式设置</source>
+        <translation>Setting For Measure Mode</translation>
+    </message>
+    <message>
+        <source>测量模式：</source>
+        <translation>Measure Mode:</translation>
+    </message>
+    <message>
+        <source>普通模式</source>
+        <translation>Common Mode</translation>
+    </message>
+    <message>
+        <source>近距离模式</source>
+        <translation>Short - High</translation>
+    </message>
+    <message>
+        <source>双频模式</source>
+        <translation>Dual Frequency Mode</translation>
+    </message>
+    <message>
+        <source>远距离模式</source>
+        <translation>Long - Low</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>积分设置</source>
+        <translation>Setting For Intergration</translation>
+    </message>
+    <message>
+        <source>HDR模式：</source>
+        <translation>HDR Mode :</translation>
+    </message>
+    <message>
+        <source>开启</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>积分时间(微秒)：</source>
+        <translation>Inter Time(us) :</translation>
+    </message>
+    <message>
+        <source>距离偏移设置</source>
+        <translation>Setting For Distance Offset</translation>
+    </message>
+    <message>
+        <source>偏移距离(毫米)：</source>
+        <translation>Offset Dist (ms):</translation>
+    </message>
+    <message>
+        <source>单位：毫米</source>
+        <translation>Unit :mm</translation>
+    </message>
+    <message>
+        <source>图像镜像设置</source>
+        <translation>Setting For Image Mirror</translation>
+    </message>
+    <message>
+        <source>图像镜像模式：</source>
+        <translation>Mirror Mode:</translation>
+    </message>
+    <message>
+        <source>不镜像</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>水平镜像</source>
+        <translation>Horizontal Mirror</translation>
+    </message>
+    <message>
+        <source>垂直镜像</source>
+        <translation>Vertical Mirror</translation>
+    </message>
+    <message>
+        <source>旋转镜像</source>
+        <translation>Mirror Rotation</translation>
+    </message>
+</context>
+<context>
+    <name>FilterSetting</name>
+    <message>
+        <source>滤波器配置</source>
+        <translation>Filter Configuration</translation>
+    </message>
+    <message>
+        <source>边缘滤波器</source>
+        <translation>Edge Filter</translation>
+    </message>
+    <message>
+        <source>使能：</source>
+        <translation>Enable:</translation>
+    </message>
+    <message>
+        <source>开启</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>阈值：</source>
+        <translation>Threshold:</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>平滑数据滤波器</source>
+        <translation>Smoothing Data Filter</translation>
+    </message>
+    <message>
+        <source>平滑滤波模式：</source>
+        <translation>Filter Mode:</translation>
+    </message>
+    <message>
+        <source>不使用滤波器</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>滑动平均滤波器</source>
+        <translation>Average filter</translation>
+    </message>
+    <message>
+        <source>高斯滤波器</source>
+        <translation>Gaussian Filter</translation>
+    </message>
+    <message>
+        <source>滤波次数：</source>
+        <translation>Number :</translation>
+    </message>
+    <message>
+        <source>范围：0~10</source>
+        <translation>Rang : 0~10</translation>
+    </message>
+    <message>
+        <source>距离数据滤波器</source>
+        <translation>Distance Data Filter</translation>
+    </message>
+    <message>
+        <source>距离滤波模式：</source>
+        <translation>Filter Mode:</translation>
+    </message>
+    <message>
+        <source>卡尔曼滤波器</source>
+        <translation>Kalman Filter</translation>
+    </message>
+    <message>
+        <source>噪声阈值：</source>
+        <translation>Noise Threshold:</translation>
+    </message>
+    <message>
+        <source>比例系数K：</source>
+        <translation>Coefficient K:</translation>
+    </message>
+    <message>
+        <source>阈值检查帧数：</source>
+        <translation>Threshold Count:</translation>
+    </message>
+</context>
+<context>
+    <name>IOSetting</name>
+    <message>
+        <source>I/O配置</source>
+        <translation>I/O Configration</translation>
+    </message>
+    <message>
+        <source>输入端口设定</source>
+        <translation>Input Port Setting</translation>
+    </message>
+    <message>
+        <source>端口功能</source>
+        <translation>Port Function</translation>
+    </message>
+    <message>
+        <source> 极性：</source>
+        <translation> Polar:</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>开启测量</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>低电平</source>
+        <translation>Low Level</translation>
+    </message>
+    <message>
+        <source>高电平</source>
+        <translation>High Level</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>输出端口设定</source>
+        <translation>Output Port Setting</translation>
+    </message>
+    <message>
+        <source>阈值0报警</source>
+        <translation>Threshold 0 Alarm</translation>
+    </message>
+    <message>
+        <source>阈值1报警</source>
+        <translation>Threshold 1 Alarm</translation>
+    </message>
+    <message>
+        <source>阈值2报警</source>
+        <translation>Threshold 2 Alarm</translation>
+    </message>
+</context>
+<context>
+    <name>DebugSetting</name>
+    <message>
+        <source>调试界面</source>
+        <translation>Debug Interface</translation>
+    </message>
+    <message>
+        <source>温补参数</source>
+        <translation>Temperature Compensation</translation>
+    </message>
+    <message>
+        <source>开启补偿</source>
+        <translation>Enable Compensation</translation>
+    </message>
+    <message>
+        <source>温度系数F1</source>
+        <translation>Temp. Coefficient F1</translation>
+    </message>
+    <message>
+        <source>温度系数F2</source>
+        <translation>Temp. Coefficient F2</translation>
+    </message>
+    <message>
+        <source>温度基准点</source>
+        <translation>Reference Point</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Get</translation>
+    </message>
+    <message>
+        <source>杂项参数</source>
+        <translation>Miscellaneous</translation>
+    </message>
+    <message>
+        <source>外部温度</source>
+        <translation>External Temp.</translation>
+    </message>
+    <message>
+        <source>调制频率</source>
+        <translation>Modulation Freq.</translation>
+    </message>
+    <message>
+        <source>最小幅值</source>
+        <translation>Min Amplitude</translation>
+    </message>
+    <message>
+        <source>最大幅值</source>
+        <translation>Max Amplitude</translation>
+    </message>
+    <message>
+        <source>畸变参数</source>
+        <translation>Distortion</translation>
+    </message>
+    <message>
+        <source>开启校正</source>
+        <translation>Enable Correction</translation>
+    </message>
+    <message>
+        <source>X轴光心坐标</source>
+        <translation>Optical Center X</translation>
+    </message>
+    <message>
+        <source>Y轴光心坐标</source>
+        <translation>Optical Center Y</translation>
+    </message>
+    <message>
+        <source>X轴焦距</source>
+        <translation>Focal Length X</translation>
+    </message>
+    <message>
+        <source>Y轴焦距</source>
+        <translation>Focal Length Y</translation>
+    </message>
+    <message>
+        <source>径向畸变系数K1</source>
+        <translation>Radial Distortion K1</translation>
+    </message>
+    <message>
+        <source>径向畸变系数K2</source>
+        <translation>Radial Distortion K2</translation>
+    </message>
+    <message>
+        <source>斜向畸变系数P1</source>
+        <translation>Tangential Distortion P1</translation>
+    </message>
+    <message>
+        <source>斜向畸变系数P2</source>
+        <translation>Tangential Distortion P2</translation>
+    </message>
+    <message>
+        <source>非线性参数</source>
+        <translation>Nonlinear</translation>
+    </message>
+    <message>
+        <source>获取所有非线性补偿表</source>
+        <translation>Export Nonlinear Tables</translation>
+    </message>
+    <message>
+        <source> 软件复位</source>
+        <translation> Software Reset</translation>
+    </message>
+    <message>
+        <source>初始相位参数</source>
+        <translation>Initial Phase</translation>
+    </message>
+    <message>
+        <source>开启</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>初始相位</source>
+        <translation>Initial Phase</translation>
+    </message>
+    <message>
+        <source>获取所有数据</source>
+        <translation>Get All Data</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>保存出厂配置</source>
+        <translation>Save Factory Configuration</translation>
+    </message>
+    <message>
+        <source>确定将当前配置保存为出厂配置吗?</source>
+        <translation>Save the current configuration as the factory configuration?</translation>
+    </message>
+</context>
+<context>
+    <name>SuperUser</name>
+    <message>
+        <source>管理员登录</source>
+        <translation>Administrator Login</translation>
+    </message>
+    <message>
+        <source>请输入管理员密码：</source>
+        <translation>Please enter the administrator password:</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileActions</name>
+    <message>
+        <source>确定保存当前网络配置吗?</source>
+        <translation>Save the current network configuration?</translation>
+    </message>
+    <message>
+        <source>确定将当前配置保存为用户配置吗?</source>
+        <translation>Save the current configuration as the user configuration?</translation>
+    </message>
+    <message>
+        <source>确定将当前配置保存为出厂配置吗?</source>
+        <translation>Save the current configuration as the factory configuration?</translation>
+    </message>
+    <message>
+        <source>确定清除用户配置吗?</source>
+        <translation>Clear the user configuration?</translation>
+    </message>
+    <message>
+        <source>确定恢复出厂设置吗?</source>
+        <translation>Restore the factory settings?</translation>
+    </message>
+</context>
 </TS>
