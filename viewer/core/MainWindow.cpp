@@ -347,6 +347,9 @@ QWidget* MainWindow::openToolWindow(const QString& name) {
         if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
             connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
         }
+        // A window that measures (the point cloud) asks the main window to start and stop.
+        if (meta->indexOfSignal("RunAll()") >= 0) connect(window, SIGNAL(RunAll()), this, SLOT(RunAll()));
+        if (meta->indexOfSignal("StopRun()") >= 0) connect(window, SIGNAL(StopRun()), this, SLOT(StopRun()));
         // The window's close…() signal: it has closed and goes.
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);

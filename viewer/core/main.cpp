@@ -1,13 +1,15 @@
 // KOR910: the desktop viewer of the 3D910 camera.
 //
 //   KOR910 [--connect HOST:PORT [--measure full|amplitude]] [--open NAME]
-//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]]
+//          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]] [--language ZH|EN]
+//          [--set NAME=VALUE ...]
 //
 // --measure starts continuous measurement in that imaging mode once connected.
 // --connect goes through the connection settings window exactly as a user would; a failed
 // connection is also reported on stderr, and with --quit-after-shot the program then exits with
 // code 3 (after the picture, when one is asked for).
-// --open opens a registered tool window by name (an unknown name lists the known ones, exit 2).
+// --open opens a registered tool window by name (an unknown name lists the known ones, exit 2);
+// --set then sets its controls by object name (for pictures of a window in a given state).
 // --screenshot grabs the main window (or the window opened with --open) once the start (and the
 // connection) is done and the delay has passed.
 
@@ -20,7 +22,13 @@
 #include "core/Resources.h"
 #include "chrome/ToolWindows.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSurfaceFormat>
+#include <QVTKOpenGLNativeWidget.h>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QPixmap>
@@ -42,7 +50,31 @@ struct Options {
     bool quitAfterShot = false;
     int measureType = -1;  // output data type to measure in at start; -1 none
     QString openWindow;    // a registered tool window to open at start
+    bool english = false;  // --language EN: switch to English at start, as the menu does
+    QStringList settings;  // --set NAME=VALUE: a control of the opened window, as a user sets it
 };
+
+// Sets a control of the opened window by its object name: a combo box's item index, a check
+// box's state (0/1), a spin box's value or a line edit's text. False when there is no such control.
+bool setControl(QWidget* window, const QString& assignment) {
+    const int eq = assignment.indexOf(QLatin1Char('='));
+    if (window == nullptr || eq <= 0) return false;
+    const QString name = assignment.left(eq);
+    const QString value = assignment.mid(eq + 1);
+    QWidget* control = window->findChild<QWidget*>(name);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setCurrentIndex(value.toInt());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr && button->isCheckable()) {
+        button->setChecked(value.toInt() != 0);
+    } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+        spin->setValue(value.toInt());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(value);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // Returns false (with a message on stderr) when the command line is not understood.
 bool parseOptions(const QApplication& app, Options& options) {
@@ -66,7 +98,12 @@ bool parseOptions(const QApplication& app, Options& options) {
                                   QStringLiteral("Open the tool window NAME at start (one of: %1).")
                                       .arg(kor910::ToolWindows::names().join(QStringLiteral(", "))),
                                   QStringLiteral("NAME"));
-    parser.addOptions({connect, screenshot, delay, quit, measure, open});
+    const QCommandLineOption language(QStringLiteral("language"),
+                                      QStringLiteral("Start in language CODE (ZH or EN)."), QStringLiteral("CODE"));
+    const QCommandLineOption set(QStringLiteral("set"),
+                                 QStringLiteral("Set a control of the window opened with --open (repeatable)."),
+                                 QStringLiteral("NAME=VALUE"));
+    parser.addOptions({connect, screenshot, delay, quit, measure, open, language, set});
     parser.process(app);
 
     if (parser.isSet(open)) {
@@ -77,6 +114,16 @@ bool parseOptions(const QApplication& app, Options& options) {
                          qPrintable(kor910::ToolWindows::names().join(QStringLiteral(", "))));
             return false;
         }
+    }
+
+    options.settings = parser.values(set);
+    if (parser.isSet(language)) {
+        const QString code = parser.value(language).toUpper();
+        if (code != QLatin1String("ZH") && code != QLatin1String("EN")) {
+            std::fprintf(stderr, "KOR910: --language wants ZH or EN, got \"%s\"\n", qPrintable(code));
+            return false;
+        }
+        options.english = code == QLatin1String("EN");
     }
 
     if (parser.isSet(connect)) {
@@ -115,6 +162,9 @@ bool parseOptions(const QApplication& app, Options& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The point-cloud view draws with VTK's OpenGL 3.2 pipeline: every GL context of the program
+    // gets that format (it must be set before the application object exists).
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOR910"));
     QApplication::setApplicationVersion(QStringLiteral(KOR910_VERSION_TEXT));
@@ -144,9 +194,16 @@ int main(int argc, char* argv[]) {
             window.communicationSettings()->raise();
         }
 
+        if (options.english) window.onTranslationEnglish();
+
         QPointer<QWidget> shotTarget = &window;
         if (!options.openWindow.isEmpty()) {
             shotTarget = window.openToolWindow(options.openWindow);
+            for (const QString& assignment : options.settings) {
+                if (!setControl(shotTarget, assignment)) {
+                    std::fprintf(stderr, "KOR910: --set: no control for \"%s\"\n", qPrintable(assignment));
+                }
+            }
         }
         // The picture is taken the delay after the start, or after the connect when there is one.
         bool connectFailed = false;
