@@ -55,7 +55,7 @@ struct Options {
 };
 
 // Sets a control of the opened window by its object name: a combo box's item index, a check
-// box's state (0/1), a spin box's value or a line edit's text. False when there is no such control.
+// box's state (0/1), a spin box's value, a line edit's text, or a button clicked ("click"). False when there is no such control.
 bool setControl(QWidget* window, const QString& assignment) {
     const int eq = assignment.indexOf(QLatin1Char('='));
     if (window == nullptr || eq <= 0) return false;
@@ -66,6 +66,8 @@ bool setControl(QWidget* window, const QString& assignment) {
         combo->setCurrentIndex(value.toInt());
     } else if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr && button->isCheckable()) {
         button->setChecked(value.toInt() != 0);
+    } else if (button != nullptr && value == QLatin1String("click")) {
+        button->click();
     } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
         spin->setValue(value.toInt());
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {

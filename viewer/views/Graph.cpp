@@ -98,6 +98,7 @@ Graph::Graph(GlobalParams* params, QWidget* parent) : QDialog(parent), params_(p
     frame_->setCloseAction([this] { onButtonCloseClicked(); });
 
     if (KOR910Device* device = params_->currentDevice()) {
+        deviceHandle_ = device->handle();
         device->setCurveSource(0);
         // Samples are taken while the curve window plots (the main window's button sets it too).
         device->setCurveRecording(true);
@@ -143,6 +144,13 @@ void Graph::resetHistory() {
 void Graph::qwtTimerOut() {
     KOR910Device* device = params_->currentDevice();
     if (device == nullptr) return;
+    // A device that became current while the window is open (or was connected after it opened)
+    // takes samples of the chosen source from now on.
+    if (device->handle() != deviceHandle_) {
+        deviceHandle_ = device->handle();
+        device->setCurveSource(model_.source());
+        device->setCurveRecording(true);
+    }
     {
         QMutexLocker lock(&device->dataMutex());
         if (!model_.update(device->curveSamples(), device->newSampleCount())) return;

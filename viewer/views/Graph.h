@@ -56,6 +56,7 @@ private:
     QString language_ = QStringLiteral("ZH");
     kor910::curve::CurveModel model_;
     bool closing_ = false;
+    uint8_t deviceHandle_ = 0x63;  // the device whose samples are plotted
 
     QComboBox* comboBox = nullptr;
     QSpinBox* spinBox = nullptr;
