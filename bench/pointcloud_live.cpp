@@ -209,5 +209,12 @@ int main(int argc, char** argv) {
     std::printf("  viewer CPU       %.0f %% of one core\n", 100.0 * (b.cpuSeconds - a.cpuSeconds) / span);
     std::printf("  viewer memory    %.1f MB at 10 s, %.1f MB at the end, %.1f .. %.1f MB between\n",
                 a.rssKb / 1024.0, b.rssKb / 1024.0, rssMin / 1024.0, rssMax / 1024.0);
+    // Flat means bounded: a queue of frames would grow by the frames not drawn (about 10 MB each,
+    // image and point cloud) every second.
+    std::printf("  memory every 10 s:");
+    for (size_t i = 10; i < samples.size(); i += 10) std::printf(" %.0f", samples[i].rssKb / 1024.0);
+    std::printf(" MB\n");
+    const double notDrawn = double((b.sent - a.sent) - (b.drawn - a.drawn));
+    std::printf("  a queue of the frames not drawn would have grown by %.0f MB\n", notDrawn * 9.8);
     return 0;
 }
