@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<Sample> samples;
     uint64_t drawn = 0, skipped = 0;
+    double updateMs = 0, renderMs = 0;
     std::string pending;
     bool exited = false;
     int status = 0;
@@ -159,9 +160,13 @@ int main(int argc, char** argv) {
         for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
             const std::string line = pending.substr(0, nl);
             unsigned long long d = 0, s = 0;
-            if (std::sscanf(line.c_str(), "pointcloud: drawn %llu skipped %llu", &d, &s) == 2) {
+            double u = 0, r = 0;
+            if (std::sscanf(line.c_str(), "pointcloud: drawn %llu skipped %llu update %lf ms render %lf ms", &d, &s, &u,
+                            &r) >= 2) {
                 drawn = d;
                 skipped = s;
+                updateMs = u;
+                renderMs = r;
             } else if (!line.empty()) {
                 std::printf("viewer: %s\n", line.c_str());
             }
@@ -206,6 +211,8 @@ int main(int argc, char** argv) {
     std::printf("  window skipped   %.1f frames/s (newer frame came first)\n", double(b.skipped - a.skipped) / span);
     std::printf("  not drawn        %.1f frames/s (sent - drawn)\n",
                 double((b.sent - a.sent) - (b.drawn - a.drawn)) / span);
+    std::printf("  per frame drawn  %.2f ms scene update, %.1f ms rendering (GUI thread, wall clock)\n", updateMs,
+                renderMs);
     std::printf("  viewer CPU       %.0f %% of one core\n", 100.0 * (b.cpuSeconds - a.cpuSeconds) / span);
     std::printf("  viewer memory    %.1f MB at 10 s, %.1f MB at the end, %.1f .. %.1f MB between\n",
                 a.rssKb / 1024.0, b.rssKb / 1024.0, rssMin / 1024.0, rssMax / 1024.0);

@@ -166,7 +166,10 @@ bool parseOptions(const QApplication& app, Options& options) {
 int main(int argc, char* argv[]) {
     // The point-cloud view draws with VTK's OpenGL 3.2 pipeline: every GL context of the program
     // gets that format (it must be set before the application object exists).
-    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+    // No multisampling: points need none, and with software OpenGL it costs most of a frame.
+    QSurfaceFormat format = QVTKOpenGLNativeWidget::defaultFormat();
+    format.setSamples(0);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOR910"));
     QApplication::setApplicationVersion(QStringLiteral(KOR910_VERSION_TEXT));

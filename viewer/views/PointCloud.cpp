@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -115,8 +116,10 @@ PointCloud::PointCloud(GlobalParams* params, const Platform* platform, QWidget* 
     if (qEnvironmentVariableIntValue("KOR910_POINTCLOUD_STATS") != 0) {
         auto* stats = new QTimer(this);
         connect(stats, &QTimer::timeout, this, [this] {
-            std::fprintf(stderr, "pointcloud: drawn %llu skipped %llu\n", static_cast<unsigned long long>(framesDrawn_),
-                         static_cast<unsigned long long>(slot_.skipped()));
+            const double drawn = framesDrawn_ > 0 ? double(framesDrawn_) : 1.0;
+            std::fprintf(stderr, "pointcloud: drawn %llu skipped %llu update %.2f ms render %.1f ms\n",
+                         static_cast<unsigned long long>(framesDrawn_), static_cast<unsigned long long>(slot_.skipped()),
+                         updateNs_ / drawn / 1e6, renderNs_ / drawn / 1e6);
         });
         stats->start(1000);
     }
@@ -316,6 +319,8 @@ void PointCloud::buildPanel() {
 }
 
 void PointCloud::buildScene() {
+    // Points need no multisampling; with software OpenGL it would cost most of every frame.
+    renderWindow_->SetMultiSamples(0);
     view_->setRenderWindow(renderWindow_);
     renderer_->SetBackground(0.1, 0.1, 0.1);
     renderWindow_->AddRenderer(renderer_);
@@ -537,13 +542,18 @@ void PointCloud::drawFrame(const FramePtr& frame) {
     scene_.takeFrame(cloud.data(), uint32_t(cloud.size()), pc::Mirror(ComBoxMirror->currentIndex()));
     shown_ = frame;
     if (showImages_ || !recorder_.storing()) {
+        QElapsedTimer clock;
+        clock.start();
         updateScene();
+        updateNs_ += uint64_t(clock.nsecsElapsed());
         style_->clearPicked();
         if (!frameShown_) {
             frameShown_ = true;
             renderer_->ResetCamera();
         }
+        clock.restart();
         render();
+        renderNs_ += uint64_t(clock.nsecsElapsed());
         ++framesDrawn_;
     }
     // Recording step: the frame as displayed becomes one packet in the point-cloud queue.

@@ -213,6 +213,8 @@ private:
     bool roiChanged_ = true;                        // boxes to be rebuilt before they are shown
     bool frameShown_ = false;
     uint64_t framesDrawn_ = 0;
+    uint64_t updateNs_ = 0;  // time in the scene update and in rendering, over the frames drawn
+    uint64_t renderNs_ = 0;
     kor910::ply::PlyRecorder recorder_;
     bool showImages_ = true;
     bool blink_ = false;
