@@ -582,6 +582,12 @@ bool PointCloud::anyRoiEnabled() const {
     return std::any_of(roiConf_.begin(), roiConf_.end(), [](const KOR3D_SolidRoiConf& c) { return c.enabled == 1; });
 }
 
+bool PointCloud::roiBoxAlarm(int id) const {
+    double rgb[3];
+    boxActors_[size_t(id)]->GetProperty()->GetColor(rgb);
+    return rgb[0] == 0.9 && rgb[1] == 0.2 && rgb[2] == 0.2;
+}
+
 void PointCloud::removeBoxes() {
     for (int k = 0; k < kRois; ++k) {
         renderer_->RemoveActor(boxActors_[size_t(k)]);

@@ -77,6 +77,8 @@ public:
     uint64_t framesSkipped() const { return slot_.skipped(); }
     const kor910::pointcloud::PointCloudScene& scene() const { return scene_; }
     bool roiBoxShown(int id) const { return boxShown_[size_t(id)]; }
+    // The box of ROI id has the alarm colour.
+    bool roiBoxAlarm(int id) const;
     bool viewRangeShown() const { return viewRangeShown_; }
 
 signals:

@@ -1,7 +1,7 @@
 // The point-cloud window on a simulated camera on 127.0.0.1 (run under Xvfb: VTK draws with
 // OpenGL): live frames are drawn, five recorded frames become five PLY files that VTK's own
 // reader loads with the point counts their headers give, the view rays and the solid-ROI boxes
-// follow their check boxes, the presets move the camera, and the help dialog opens and goes.
+// follow their check boxes, a ROI in alarm has the alarm colour, the presets move the camera, and the help dialog opens and goes.
 #include "PointCloud.h"
 #include "PointCouldHelp.h"
 #include "core/FileThread.h"
@@ -79,6 +79,11 @@ void PointCloudWindowTest::liveFramesAndFivePlyFiles() {
         roi.referenceMm = 3000;
         roi.rangeMaxMm = 6000;
         roi.rangeMinMm = 500;
+        // The room is nearer than 5.9 m: seen from 6 m the average has crossed it, the ROI alarms.
+        auto& alarmed = s.roiGroups[0].solid[5];
+        alarmed = roi;
+        alarmed.referenceMm = 6000;
+        alarmed.alarmThresholdMm = 5900;
     });
     Worker worker;
     GlobalParams params;
@@ -103,7 +108,11 @@ void PointCloudWindowTest::liveFramesAndFivePlyFiles() {
     QVERIFY(!window.roiBoxShown(2));
     window.findChild<QCheckBox*>(QStringLiteral("checkBox_roiAlarmRangeEnable"))->setChecked(true);
     QVERIFY(window.roiBoxShown(2));
+    QVERIFY(window.roiBoxShown(5));
     QVERIFY(!window.roiBoxShown(0));
+    // Alarm colour from the solid-ROI record of the frame on screen.
+    QTRY_VERIFY_WITH_TIMEOUT(window.roiBoxAlarm(5), 10000);
+    QVERIFY(!window.roiBoxAlarm(2));
 
     // The window records the next five displayed frames (the button's budget questions are passed).
     QTemporaryDir dir;
