@@ -582,6 +582,8 @@ bool PointCloud::anyRoiEnabled() const {
     return std::any_of(roiConf_.begin(), roiConf_.end(), [](const KOR3D_SolidRoiConf& c) { return c.enabled == 1; });
 }
 
+PointPickerInteractorStyle* PointCloud::picker() const { return style_; }
+
 bool PointCloud::roiBoxAlarm(int id) const {
     double rgb[3];
     boxActors_[size_t(id)]->GetProperty()->GetColor(rgb);

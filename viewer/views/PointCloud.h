@@ -80,6 +80,7 @@ public:
     // The box of ROI id has the alarm colour.
     bool roiBoxAlarm(int id) const;
     bool viewRangeShown() const { return viewRangeShown_; }
+    PointPickerInteractorStyle* picker() const;
 
 signals:
     void StopRun();

@@ -4,6 +4,7 @@
 // follow their check boxes, a ROI in alarm has the alarm colour, the presets move the camera, and the help dialog opens and goes.
 #include "PointCloud.h"
 #include "PointCouldHelp.h"
+#include "PointPickerInteractorStyle.h"
 #include "core/FileThread.h"
 #include "core/GlobalParams.h"
 #include "viewer_support.h"
@@ -27,6 +28,7 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkRendererCollection.h>
+#include <vtkTextActor.h>
 
 namespace {
 
@@ -129,6 +131,21 @@ void PointCloudWindowTest::liveFramesAndFivePlyFiles() {
     QCOMPARE(window.collected(), 0u);
     device->SetRunMode(false);
     params.setContinuousRunning(false);
+    QTest::qWait(300);  // frames still on their way are drawn first
+
+    // Capture (as Ctrl + right click does) the point in the middle of the view: a marker and the
+    // read-out; marker size "20" scales it by 0.2; capture off removes both.
+    auto* widget = window.findChild<QVTKOpenGLNativeWidget*>();
+    const qreal ratio = widget->devicePixelRatioF();
+    PointPickerInteractorStyle* picker = window.picker();
+    QVERIFY(picker->capture(int(widget->width() * ratio / 2), int(widget->height() * ratio / 2)));
+    QVERIFY(picker->hasMarker());
+    QVERIFY(QString::fromUtf8(picker->readout()->GetInput()).startsWith(QStringLiteral("X:")));
+    window.findChild<QComboBox*>(QStringLiteral("comboBox_6"))->setCurrentText(QStringLiteral("20"));
+    QCOMPARE(picker->markerScale(), 0.2);
+    window.findChild<QComboBox*>(QStringLiteral("comboBox_3"))->setCurrentIndex(1);
+    QVERIFY(!picker->hasMarker());
+    QCOMPARE(QString::fromUtf8(picker->readout()->GetInput()), QString());
 
     const QDir folder(dir.path() + QStringLiteral("/PointCloud"));
     QStringList files = folder.entryList({QStringLiteral("*.ply")}, QDir::Files, QDir::Name);
