@@ -63,6 +63,9 @@ DataFiles::~DataFiles() {
     disconnect(worker_, nullptr, this, nullptr);
     // A writer writes what is queued and ends; then the thread's loop ends.
     worker_->CloseSaveToCSV();
+    // A PLY writer waiting for packets writes the whole ones queued and ends.
+    recording_.plyStop.store(true);
+    recording_.pointCloud.wake();
     QMetaObject::invokeMethod(worker_, "drain", Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();

@@ -1,10 +1,14 @@
 #include "core/FileThread.h"
 
+#include "core/PlyWriter.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -30,14 +34,35 @@ QByteArray frameCsv(const std::vector<uint16_t>& frame) {
     return out;
 }
 
+std::atomic<FileThread*> g_instance{nullptr};  // the worker windows find
+
 }  // namespace
 
 FileThread::FileThread(Recording* recording, QObject* parent) : QObject(parent), recording_(recording) {
     static const int registered = qRegisterMetaType<kor910::SettingsRecord>("kor910::SettingsRecord");
     Q_UNUSED(registered);
+    g_instance.store(this);
 }
 
-FileThread::~FileThread() = default;
+FileThread::~FileThread() {
+    FileThread* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+FileThread* FileThread::instance() { return g_instance.load(); }
+
+void FileThread::PointCloudeToPly() {
+    kor910::ply::PlyJob job;
+    job.queue = &recording_->pointCloud;
+    job.storage = recording_->plyPath().toStdString();
+    job.target = std::max<uint32_t>(recording_->plyTarget.load(), 1);
+    job.stopRequest = &recording_->plyStop;
+    job.written = &recording_->plyWritten;
+    recording_->plyWritten.store(0);
+    const kor910::ply::PlyResult result = kor910::ply::drainPlyQueue(job);
+    recording_->plyStop.store(false);
+    emit SavePlyOK(static_cast<int>(result.written));
+}
 
 void FileThread::DistanceToCsv() { beginFrames(recording_->distance, QStringLiteral("Distance")); }
 

@@ -11,6 +11,8 @@
 #include "core/FrameQueue.h"
 #include "core/SettingsFile.h"
 
+#include "KOR3D_SDK.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QObject>
@@ -37,9 +39,26 @@ struct Recording {
         return path_;
     }
 
+    // Point-cloud recording: the point-cloud window (GUI thread) pushes one packet per displayed
+    // frame; PointCloudeToPly (worker thread) writes one PLY file per packet.
+    FrameQueue<uint8_t> pointCloud;
+    std::atomic<bool> plyStop{false};        // the user stopped: write what is queued, then report
+    std::atomic<uint32_t> plyTarget{1};      // files to write in this export
+    std::atomic<uint32_t> plyWritten{0};     // files written so far (the window's state line)
+
+    void setPlyPath(const QString& path) {
+        QMutexLocker lock(&pathMutex_);
+        plyPath_ = path;
+    }
+    QString plyPath() const {
+        QMutexLocker lock(&pathMutex_);
+        return plyPath_;
+    }
+
 private:
     mutable QMutex pathMutex_;
-    QString path_;  // guarded by pathMutex_
+    QString path_;     // guarded by pathMutex_
+    QString plyPath_;  // guarded by pathMutex_
 };
 
 class FileThread : public QObject {
@@ -48,6 +67,11 @@ class FileThread : public QObject {
 public:
     explicit FileThread(Recording* recording, QObject* parent = nullptr);
     ~FileThread() override;
+
+    // The process's file worker (the one made last and not yet deleted); null when there is none.
+    // The point-cloud window finds its recording through it.
+    static FileThread* instance();
+    Recording* recording() const { return recording_; }
 
     // Files or lines written in the current recording (read by the GUI's status label).
     uint32_t frameCounter() const { return frameCounter_.load(); }
@@ -79,6 +103,10 @@ public slots:
     // Writes this record (handed over by value) to the file.
     void saveSettings(QString path, kor910::SettingsRecord record);
     void ReadInI(QString path);
+    // Writes the packets of the point-cloud queue as PLY files until the target is reached or,
+    // after a stop request, the queue is empty; then SavePlyOK(files written). It holds the
+    // worker while it runs: CSV recording and settings files are refused meanwhile (busy guards).
+    void PointCloudeToPly();
 
 private:
     void beginFrames(FrameQueue<uint16_t>& queue, const QString& folderName);

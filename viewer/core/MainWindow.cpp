@@ -378,6 +378,8 @@ void MainWindow::adoptToolWindow(const QString& name, QWidget* window) {
     if (meta->indexOfSlot("ChangeLanguge(QString)") >= 0) {
         connect(this, SIGNAL(ChangeLanguge(QString)), window, SLOT(ChangeLanguge(QString)));
     }
+    // A window that measures (the point cloud) asks the main window to start.
+    if (meta->indexOfSignal("RunAll()") >= 0) connect(window, SIGNAL(RunAll()), this, SLOT(RunAll()));
     // A window that cannot resume continuous measurement after pausing it asks to stop it.
     if (meta->indexOfSignal("StopRun()") >= 0) {
         connect(window, SIGNAL(StopRun()), this, SLOT(StopRun()));

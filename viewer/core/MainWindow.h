@@ -118,6 +118,9 @@ public slots:
     void on_RBtnGrayscale_clicked();
     void on_RBtnDistanceFull_clicked();
     void on_RBtnDistanceSimple_clicked();
+    // "Other Views": the curve (1D) and point-cloud (3D) windows, in full-depth mode.
+    void on_BtnOpen1D_clicked();
+    void on_BtnOpen3D_clicked();
     void StopRun();
     void fpsTimerOut();
     void glintTimerOut();

@@ -197,3 +197,35 @@ bool MainWindow::startMeasure(uint32_t type) {
                               if (!params_->continuousRunning()) RunAll();
                           });
 }
+
+// ---- Other views ---------------------------------------------------------------------------------
+
+void MainWindow::on_BtnOpen1D_clicked() {
+    const uint8_t code = params_->busyState(guard::MeasuringAllowed);
+    if (code != busy::kIdle) {
+        params_->showBusy(code);
+        return;
+    }
+    // The curve plots full-depth statistics: switch first when another mode is on.
+    if (!ui_->RBtnDistanceFull->isChecked()) {
+        setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, guard::MeasuringAllowed,
+                       [this] { openToolWindow(QStringLiteral("curve")); });
+        return;
+    }
+    openToolWindow(QStringLiteral("curve"));
+}
+
+void MainWindow::on_BtnOpen3D_clicked() {
+    // Continuous measurement may go on; the window turns the camera's point-cloud output on.
+    const uint8_t code = params_->busyState(Guard{0xFB});
+    if (code != busy::kIdle && code != busy::kContinuous) {
+        params_->showBusy(code);
+        return;
+    }
+    if (!ui_->RBtnDistanceFull->isChecked()) {
+        setImagingMode(KOR3D_OUTPUT_FULL_DEPTH, ui_->RBtnDistanceFull, guard::MeasuringAllowed,
+                       [this] { openToolWindow(QStringLiteral("pointcloud")); });
+        return;
+    }
+    openToolWindow(QStringLiteral("pointcloud"));
+}

@@ -3,12 +3,14 @@
 //   KOR910 [--connect HOST:PORT [--measure full|amplitude]] [--open NAME]
 //          [--screenshot FILE [--screenshot-delay MS] [--quit-after-shot]] [--language ZH|EN]
 //          [--firmware-package FILE]
+//          [--set NAME=VALUE ...]
 //
 // --measure starts continuous measurement in that imaging mode once connected.
 // --connect goes through the connection settings window exactly as a user would; a failed
 // connection is also reported on stderr, and with --quit-after-shot the program then exits with
 // code 3 (after the picture, when one is asked for).
-// --open opens a registered tool window by name (an unknown name lists the known ones, exit 2).
+// --open opens a registered tool window by name (an unknown name lists the known ones, exit 2);
+// --set then sets its controls by object name (for pictures of a window in a given state).
 // --firmware-package FILE (with --open firmware) chooses FILE and starts the upgrade once connected.
 // --language EN starts in English, as the language menu would.
 // --screenshot grabs the main window (or the window opened with --open) once the start (and the
@@ -23,7 +25,13 @@
 #include "core/Resources.h"
 #include "chrome/ToolWindows.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSurfaceFormat>
+#include <QVTKOpenGLNativeWidget.h>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QPixmap>
@@ -47,7 +55,32 @@ struct Options {
     QString openWindow;    // a registered tool window to open at start
     bool english = false;  // --language EN: as the menu's "英文"
     QString firmwarePackage;  // with --open firmware: chosen and sent once connected
+    QStringList settings;  // --set NAME=VALUE: a control of the opened window, as a user sets it
 };
+
+// Sets a control of the opened window by its object name: a combo box's item index, a check
+// box's state (0/1), a spin box's value, a line edit's text, or a button clicked ("click"). False when there is no such control.
+bool setControl(QWidget* window, const QString& assignment) {
+    const int eq = assignment.indexOf(QLatin1Char('='));
+    if (window == nullptr || eq <= 0) return false;
+    const QString name = assignment.left(eq);
+    const QString value = assignment.mid(eq + 1);
+    QWidget* control = window->findChild<QWidget*>(name);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setCurrentIndex(value.toInt());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr && button->isCheckable()) {
+        button->setChecked(value.toInt() != 0);
+    } else if (button != nullptr && value == QLatin1String("click")) {
+        button->click();
+    } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+        spin->setValue(value.toInt());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(value);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // Returns false (with a message on stderr) when the command line is not understood.
 bool parseOptions(const QApplication& app, Options& options) {
@@ -78,7 +111,10 @@ bool parseOptions(const QApplication& app, Options& options) {
                                      QStringLiteral("With --open firmware and --connect: choose FILE and start the upgrade "
                                                     "once connected."),
                                      QStringLiteral("FILE"));
-    parser.addOptions({connect, screenshot, delay, quit, measure, open, language, package});
+    const QCommandLineOption set(QStringLiteral("set"),
+                                 QStringLiteral("Set a control of the window opened with --open (repeatable)."),
+                                 QStringLiteral("NAME=VALUE"));
+    parser.addOptions({connect, screenshot, delay, quit, measure, open, language, package, set});
     parser.process(app);
 
     if (parser.isSet(open)) {
@@ -90,6 +126,8 @@ bool parseOptions(const QApplication& app, Options& options) {
             return false;
         }
     }
+
+    options.settings = parser.values(set);
 
     if (parser.isSet(connect)) {
         const QString value = parser.value(connect);
@@ -138,6 +176,12 @@ bool parseOptions(const QApplication& app, Options& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The point-cloud view draws with VTK's OpenGL 3.2 pipeline: every GL context of the program
+    // gets that format (it must be set before the application object exists).
+    // No multisampling: points need none, and with software OpenGL it costs most of a frame.
+    QSurfaceFormat format = QVTKOpenGLNativeWidget::defaultFormat();
+    format.setSamples(0);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOR910"));
     QApplication::setApplicationVersion(QStringLiteral(KOR910_VERSION_TEXT));
@@ -175,6 +219,11 @@ int main(int argc, char* argv[]) {
             if (options.openWindow.isEmpty()) return;
             QWidget* opened = window.openNamedWindow(options.openWindow);
             if (opened != nullptr) shotTarget = opened;
+            for (const QString& assignment : options.settings) {
+                if (!setControl(opened, assignment)) {
+                    std::fprintf(stderr, "KOR910: --set: no control for \"%s\"\n", qPrintable(assignment));
+                }
+            }
         };
         if (options.connectHost.isEmpty()) openWindow();
         // The picture is taken the delay after the start, or after the connect when there is one.
