@@ -9,6 +9,15 @@
 #include <emmintrin.h>
 #endif
 
+// The edge filter's row kernel is built twice, for AVX2 (16 distances per vector step) and for
+// plain x86-64, and the loader picks the one this CPU runs; the results are the same. (The point
+// cloud is bound by its 7.4 MB of stores, which wider vectors do not shorten.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define KOR3D_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KOR3D_WIDE_VECTORS
+#endif
+
 namespace kor3d {
 namespace {
 
@@ -70,7 +79,7 @@ void EdgeRowFilter::sumRow(const uint16_t* src, int row) {
     for (int c = 1; c < w_ - 1; ++c) out[c] = int32_t(p[c - 1]) + p[c] + p[c + 1];
 }
 
-void EdgeRowFilter::run(const uint16_t* src, uint16_t* dst, int upTo) {
+KOR3D_WIDE_VECTORS void EdgeRowFilter::run(const uint16_t* src, uint16_t* dst, int upTo) {
     const int w = w_, h = h_;
     upTo = std::min(upTo, h);
     // Sums and maxima shared by neighbouring pixels are computed once per row, so that the
