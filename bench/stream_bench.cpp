@@ -266,7 +266,15 @@ void sendPaced(std::vector<SendFn>& targets, std::vector<Timeline*>& timelines) 
         // burst of frames faster than the wire could deliver them.
         due = std::max(due + period, Clock::now());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Frames still queued are not lost: wait (bounded) for the last one to come through everywhere.
+    const auto giveUp = Clock::now() + std::chrono::seconds(5);
+    auto allIn = [&] {
+        for (Timeline* t : timelines)
+            if (t->arrivedNs[size_t(kFrames)].load() == 0) return false;
+        return true;
+    };
+    while (!allIn() && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 // What the SDK's callback records in a paced run.

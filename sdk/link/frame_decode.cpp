@@ -254,7 +254,7 @@ TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, PacketAssembly& 
     // The thread wakes again once this much more of a packet in progress has arrived.
     // Small enough that the rows of a frame are processed while it arrives and little is left
     // for its last byte.
-    constexpr size_t kProgressStep = size_t(32) << 10;
+    constexpr size_t kProgressStep = size_t(64) << 10;
     TakeResult out;
     for (;;) {
         if (a.total == 0) {
