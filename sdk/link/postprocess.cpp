@@ -391,18 +391,21 @@ void DepthRowPipeline::advance(const uint16_t* raw, int rows, FrameStore& store)
     if (!active_) return;
     rows = std::min(rows, kImageHeight);
     uint16_t* image = store.distance.back();
-    int ready = rows;  // output rows final in the back image
-    if (s_.edgeFilterOn) {
-        // A filtered row needs the two source rows below it (the last two rows are copied).
-        ready = rows == kImageHeight ? rows : std::max(0, rows - 2);
-        filter_.run(raw, image, ready);
-    } else if (rows > copied_) {
-        copyLe16(image + size_t(copied_) * kImageWidth,
-                 reinterpret_cast<const uint8_t*>(raw + size_t(copied_) * kImageWidth),
-                 size_t(rows - copied_) * kImageWidth);
-        copied_ = rows;
+    // A filtered row needs the two source rows below it (the last two rows are copied).
+    const int ready = !s_.edgeFilterOn || rows == kImageHeight ? rows : std::max(0, rows - 2);
+    // A band of rows at a time, so that the point cloud reads rows the filter has just written.
+    constexpr int kBand = 16;
+    for (int done = copied_; done < ready;) {
+        const int upTo = std::min(ready, done + kBand);
+        if (s_.edgeFilterOn)
+            filter_.run(raw, image, upTo);
+        else
+            copyLe16(image + size_t(done) * kImageWidth, reinterpret_cast<const uint8_t*>(raw + size_t(done) * kImageWidth),
+                     size_t(upTo - done) * kImageWidth);
+        if (s_.pointCloudOn) cloud_.run(image, upTo);
+        done = upTo;
+        copied_ = upTo;
     }
-    if (s_.pointCloudOn) cloud_.run(image, ready);
 }
 
 bool DepthRowPipeline::begunWith(const ProcessingSettings& o) const {

@@ -131,7 +131,7 @@ public:
 private:
     bool active_ = false;
     ProcessingSettings s_;
-    int copied_ = 0;  // rows copied unfiltered (edge filter off)
+    int copied_ = 0;  // output rows final in the back image
     EdgeRowFilter filter_;
     CloudRowWriter cloud_;
 };

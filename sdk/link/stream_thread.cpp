@@ -103,12 +103,17 @@ void streamThreadMain(Device& dev) {
 
         // The packet's last byte is the byte before the ring's read position now.
         const uint64_t packetEnd = ring.readPosition();
-        // The frame whose rows were processed as it came, now whole and checked.
-        const bool pipelined = pipeline.active() && pipelineStart == packetEnd - taken.size &&
-                               isFullDepthOfFullSize(store.packet.data(), taken.size) && streaming(dev) &&
-                               pipeline.begunWith(settingsOf(dev));
+        // The frame whose rows were processed as it came, now whole and checked (or begun anew
+        // when the settings changed while it came).
+        // A frame that came whole at once goes the same way, in one go: its rows are filtered
+        // straight from the packet buffer and converted while they are still in the cache.
+        const bool begun = pipeline.active() && pipelineStart == packetEnd - taken.size &&
+                           pipeline.begunWith(settingsOf(dev));
+        const bool pipelined = kLittleEndianHost && isFullDepthOfFullSize(store.packet.data(), taken.size) &&
+                               streaming(dev);
         pipelineStart = kNoFrame;
         if (!pipelined) pipeline.reset();
+        else if (!begun) pipeline.begin(settingsOf(dev), store);
         const DecodeResult decoded = pipelined ? decodeFullDepthStats(store.packet.data(), taken.size, store)
                                                : decodePacket(store.packet.data(), taken.size, store);
         if (decoded.dropReason != nullptr) {
