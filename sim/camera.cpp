@@ -699,13 +699,15 @@ bool Camera::waitForCommands(size_t n, std::chrono::milliseconds timeout) const 
     return impl_->logCv.wait_for(lock, timeout, [&] { return impl_->receivedCount >= n; });
 }
 
-bool Camera::sendRaw(const std::vector<uint8_t>& bytes) {
+bool Camera::sendRaw(const std::vector<uint8_t>& bytes) { return sendRaw(bytes.data(), bytes.size()); }
+
+bool Camera::sendRaw(const uint8_t* data, size_t n) {
     Impl& d = *impl_;
     ++d.repliesWaiting;
     bool ok;
     {
         std::lock_guard<std::mutex> lock(d.sendMutex);
-        const Piece piece{bytes.data(), bytes.size()};
+        const Piece piece{data, n};
         ok = d.sendFd >= 0 && sendGather(d.sendFd, &piece, 1);
     }
     --d.repliesWaiting;

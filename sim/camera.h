@@ -77,6 +77,7 @@ public:
 
     // Writes raw bytes to the connected client (e.g. an unsolicited packet).
     bool sendRaw(const std::vector<uint8_t>& bytes);
+    bool sendRaw(const uint8_t* data, size_t n);
     // Sends these bytes right before the reply to the next command.
     void injectBeforeNextReply(std::vector<uint8_t> bytes);
     // Closes the client connection (the camera "goes away"); a new client may connect.

@@ -149,7 +149,7 @@ KOR3D_API uint8_t KOR3D_GetDistanceData_CB(uint8_t deviceId, uint16_t* data) try
     if (ArgCheck().device(deviceId).notNullFrom(2, {data}).failed()) return kFailed;
     const FrameStore* store = storeFor(deviceId, kDistanceImage);
     if (store == nullptr) return kFailed;
-    std::memcpy(data, store->distance.data(), sizeof store->distance);
+    std::memcpy(data, store->distance.data(), store->distance.size() * sizeof(uint16_t));
     return kOk;
 } catch (...) {
     return exceptionAtEdge("KOR3D_GetDistanceData_CB");

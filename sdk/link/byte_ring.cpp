@@ -22,7 +22,10 @@ size_t ByteRing::put(const uint8_t* data, size_t n) {
     const size_t first = std::min(n, size_ - pos);
     std::memcpy(buf_.get() + pos, data, first);
     std::memcpy(buf_.get(), data + first, n - first);
-    write_.store(w + n, std::memory_order_release);
+    // Sequentially consistent, like the waiter's store of dataWanted_ in waitFor(): either it
+    // sees this write position or this sees what it wants.
+    write_.store(w + n);
+    if (w + n < dataWanted_.load()) return n;
     {
         // Taking the lock orders this store before a waiter's predicate check: no lost wake-up.
         std::lock_guard<std::mutex> lock(waitMutex_);
@@ -80,7 +83,9 @@ bool ByteRing::waitFor(size_t n, std::chrono::milliseconds timeout) {
     if (buffered() >= n) return true;
     std::unique_lock<std::mutex> lock(waitMutex_);
     const uint64_t seen = interrupted_;
+    dataWanted_.store(read_.load(std::memory_order_relaxed) + n);
     waitCv_.wait_for(lock, timeout, [&] { return buffered() >= n || interrupted_ != seen; });
+    dataWanted_.store(~uint64_t(0), std::memory_order_relaxed);
     return buffered() >= n;
 }
 

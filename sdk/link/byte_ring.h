@@ -60,6 +60,9 @@ private:
     std::condition_variable waitCv_;
     uint64_t interrupted_ = 0;        // guarded by waitMutex_; bumped by interrupt()
     std::atomic<bool> spaceWanted_{false};  // set by a producer waiting in waitForSpace()
+    // Write position a consumer waiting in waitFor() needs (none: the largest value), so that
+    // the producer wakes it only once there is enough, not at every put.
+    std::atomic<uint64_t> dataWanted_{~uint64_t(0)};
 };
 
 }  // namespace kor3d

@@ -227,6 +227,14 @@ void copyLe16(uint16_t* dst, const uint8_t* src, size_t n) {
 #endif
 }
 
+DecodeResult decodeFullDepthStats(const uint8_t* packet, size_t size, FrameStore& store) {
+    if (packet == nullptr || size < kDeviceOverhead || packet[7] != packet_code::FullDepth) return {};
+    ByteReader r = bodyReader(packet, size);
+    if (!r.has(fl::depth::Pixels, 2 * kImagePixels)) return dropped("shorter than a full depth frame");
+    readDepthHeader(r, store.stats);
+    return {PacketKind::FullDepth, nullptr};
+}
+
 DecodeResult decodePacket(const uint8_t* packet, size_t size, FrameStore& store) {
     if (packet == nullptr || size < kDeviceOverhead) return {};
     ByteReader r = bodyReader(packet, size);
@@ -244,6 +252,8 @@ DecodeResult decodePacket(const uint8_t* packet, size_t size, FrameStore& store)
 
 TakeResult takePacket(ByteRing& ring, uint8_t* buf, size_t cap, PacketAssembly& a, int headWaitMs) {
     // The thread wakes again once this much more of a packet in progress has arrived.
+    // Small enough that the rows of a frame are processed while it arrives and little is left
+    // for its last byte.
     constexpr size_t kProgressStep = size_t(64) << 10;
     TakeResult out;
     for (;;) {

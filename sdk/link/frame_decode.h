@@ -70,6 +70,11 @@ struct DecodeResult {
 // pixel outside the image, which is skipped.
 DecodeResult decodePacket(const uint8_t* packet, size_t size, FrameStore& store);
 
+// The statistics of a whole, checked full depth packet whose distances have been taken care of
+// already (by the row pipeline of the stream thread); FullDepth, or None with a reason when the
+// packet is not a full depth frame of the full size.
+DecodeResult decodeFullDepthStats(const uint8_t* packet, size_t size, FrameStore& store);
+
 // Copies n little-endian 16-bit values.
 void copyLe16(uint16_t* dst, const uint8_t* src, size_t n);
 

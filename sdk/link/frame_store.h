@@ -27,6 +27,32 @@ constexpr size_t kPacketBufferSize = 5000000;
 
 inline bool isInvalidDistance(uint16_t d) { return d == 0 || d >= kInvalidDistance; }
 
+// An image the accessors read (the front) and a second one of the same size (the back) that a
+// frame still arriving is built in; flip() makes the back the front once that frame has proved
+// sound, so a frame that fails its check never touches what the accessors serve. Reads and
+// writes through the std::array-like members go to the front.
+template <typename T, size_t N>
+class FrontBack {
+public:
+    T* data() { return buf_[front_].data(); }
+    const T* data() const { return buf_[front_].data(); }
+    T& operator[](size_t i) { return buf_[front_][i]; }
+    const T& operator[](size_t i) const { return buf_[front_][i]; }
+    T* begin() { return data(); }
+    T* end() { return data() + N; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + N; }
+    static constexpr size_t size() { return N; }
+    void fill(const T& v) { buf_[front_].fill(v); }
+
+    T* back() { return buf_[front_ ^ 1].data(); }
+    void flip() { front_ ^= 1; }
+
+private:
+    alignas(64) std::array<std::array<T, N>, 2> buf_{};
+    uint8_t front_ = 0;  // written by the stream thread only, like the images
+};
+
 // Statistics of the last depth frame (0x18, 0x19, 0x21) and of the last amplitude frame (0x10).
 struct FrameStats {
     uint16_t averageDistance = 0;
@@ -80,7 +106,7 @@ struct SolidRoiResult {
 struct FrameStore {
     FrameStats stats;
 
-    std::array<uint16_t, kImagePixels> distance{};
+    FrontBack<uint16_t, kImagePixels> distance;
     std::array<uint16_t, kImagePixels> amplitude{};
     std::array<uint8_t, kImagePixels> grayscale{};
 
@@ -96,7 +122,7 @@ struct FrameStore {
     // buffer holds 307,200 points, so the cloud never holds more: ROI points beyond that are
     // left out. Each ROI's own list is the slice [roiPointOffset, +roiPointCount) of it, by list
     // position.
-    std::array<KOR3D_Point3D, kImagePixels> points{};
+    FrontBack<KOR3D_Point3D, kImagePixels> points;
     uint32_t pointCount = 0;
     std::array<uint32_t, kMaxRois> roiPointOffset{};
     std::array<uint32_t, kMaxRois> roiPointCount{};
@@ -106,8 +132,9 @@ struct FrameStore {
     std::array<uint16_t, kImagePixels> scratch{};
 
     // The stream thread's packet buffer: each packet is copied here out of the stream ring,
-    // checked, and decoded from here.
-    std::array<uint8_t, kPacketBufferSize> packet{};
+    // checked, and decoded from here. Aligned so that the distances of a full depth frame
+    // (offset 48) can be read in place as 16-bit values.
+    alignas(64) std::array<uint8_t, kPacketBufferSize> packet{};
 
     const RoiResult& roiRecord(uint8_t group, uint8_t id) const { return roi[size_t(group) * kMaxRois + id]; }
     RoiResult& roiRecord(uint8_t group, uint8_t id) { return roi[size_t(group) * kMaxRois + id]; }

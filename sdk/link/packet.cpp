@@ -3,6 +3,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KOR3D_CRC_CLMUL 1
+#endif
+
 namespace kor3d {
 namespace {
 
@@ -38,7 +43,10 @@ uint16_t crc16Bytewise(const uint8_t* data, size_t n, uint16_t crc) {
     return crc;
 }
 
-uint16_t crc16(const uint8_t* data, size_t n, uint16_t crc) {
+namespace {
+
+// Slicing by eight: eight table look-ups fold eight bytes per step.
+uint16_t crc16Sliced(const uint8_t* data, size_t n, uint16_t crc) {
     const auto& t = tables().t;
     while (n >= 8) {
         const uint8_t b0 = uint8_t(data[0] ^ (crc >> 8));
@@ -49,6 +57,72 @@ uint16_t crc16(const uint8_t* data, size_t n, uint16_t crc) {
         n -= 8;
     }
     return crc16Bytewise(data, n, crc);
+}
+
+#if KOR3D_CRC_CLMUL
+// Carry-less multiplication folds a long run 64 bytes per step, four 16-byte lanes at a time.
+// The run is read as one polynomial, first byte's top bit highest (hence the byte reversal); the
+// running CRC enters by XOR into its first two bytes. Folding keeps a 128-bit remainder that is
+// congruent to everything folded so far modulo the polynomial, so the CRC of the run equals the
+// CRC (from 0) of that remainder's 16 bytes, which the table loop finishes.
+
+// x^n mod P for P = x^16 + x^12 + x^5 + 1.
+constexpr uint64_t xPowModP(unsigned n) {
+    uint32_t r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x11021;
+    }
+    return r;
+}
+
+// For a lane X = H x^64 + L: X x^d is congruent to H (x^(d+64) mod P) + L (x^d mod P).
+__attribute__((target("pclmul,ssse3"))) inline __m128i foldBy(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+// 16 bytes as a lane: the first byte in the top bits.
+__attribute__((target("pclmul,ssse3"))) inline __m128i loadLane(const uint8_t* p, __m128i reverse) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+__attribute__((target("pclmul,ssse3"))) uint16_t crc16Folded(const uint8_t* data, size_t n, uint16_t crc) {
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    static constexpr uint64_t k[8] = {xPowModP(128), xPowModP(192), xPowModP(256), xPowModP(320),
+                                      xPowModP(384), xPowModP(448), xPowModP(512), xPowModP(576)};
+    const __m128i k128 = _mm_set_epi64x(int64_t(k[1]), int64_t(k[0]));
+    const __m128i k256 = _mm_set_epi64x(int64_t(k[3]), int64_t(k[2]));
+    const __m128i k384 = _mm_set_epi64x(int64_t(k[5]), int64_t(k[4]));
+    const __m128i k512 = _mm_set_epi64x(int64_t(k[7]), int64_t(k[6]));
+    __m128i x0 = _mm_xor_si128(loadLane(data, reverse), _mm_set_epi64x(int64_t(uint64_t(crc) << 48), 0));
+    __m128i x1 = loadLane(data + 16, reverse), x2 = loadLane(data + 32, reverse), x3 = loadLane(data + 48, reverse);
+    size_t done = 64;
+    for (; done + 64 <= n; done += 64) {
+        x0 = _mm_xor_si128(foldBy(x0, k512), loadLane(data + done, reverse));
+        x1 = _mm_xor_si128(foldBy(x1, k512), loadLane(data + done + 16, reverse));
+        x2 = _mm_xor_si128(foldBy(x2, k512), loadLane(data + done + 32, reverse));
+        x3 = _mm_xor_si128(foldBy(x3, k512), loadLane(data + done + 48, reverse));
+    }
+    const __m128i x = _mm_xor_si128(_mm_xor_si128(foldBy(x0, k384), foldBy(x1, k256)),
+                                    _mm_xor_si128(foldBy(x2, k128), x3));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(x, reverse));
+    return crc16Sliced(data + done, n - done, crc16Bytewise(rest, sizeof rest, 0));
+}
+
+bool haveClmul() {
+    static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+}  // namespace
+
+uint16_t crc16(const uint8_t* data, size_t n, uint16_t crc) {
+#if KOR3D_CRC_CLMUL
+    if (n >= 256 && haveClmul()) return crc16Folded(data, n, crc);
+#endif
+    return crc16Sliced(data, n, crc);
 }
 
 size_t buildCommandPacket(uint8_t command, const uint8_t* payload, size_t payloadLen, uint8_t* out,

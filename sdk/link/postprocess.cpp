@@ -9,6 +9,15 @@
 #include <emmintrin.h>
 #endif
 
+// The edge filter's row kernel is built twice, for AVX2 (16 distances per vector step) and for
+// plain x86-64, and the loader picks the one this CPU runs; the results are the same. (The point
+// cloud is bound by its 7.4 MB of stores, which wider vectors do not shorten.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define KOR3D_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KOR3D_WIDE_VECTORS
+#endif
+
 namespace kor3d {
 namespace {
 
@@ -56,9 +65,23 @@ inline uint16_t umax(uint16_t a, uint16_t b) { return a > b ? a : b; }
 void setInvalidPointEnable(bool leaveOut) { g_leaveInvalidOut.store(leaveOut); }
 bool invalidPointEnable() { return g_leaveInvalidOut.load(); }
 
-void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t threshold) {
-    if (w < 5 || h < 5 || w > kImageWidth) return;
-    std::memcpy(scratch, image, size_t(w) * size_t(h) * sizeof(uint16_t));
+void EdgeRowFilter::start(int w, int h, uint32_t threshold) {
+    w_ = w;
+    h_ = h;
+    threshold_ = threshold;
+    next_ = 0;
+    summed_ = 0;
+}
+
+void EdgeRowFilter::sumRow(const uint16_t* src, int row) {
+    const uint16_t* p = src + size_t(row) * size_t(w_);
+    int32_t* out = rowSum_[row % 3];
+    for (int c = 1; c < w_ - 1; ++c) out[c] = int32_t(p[c - 1]) + p[c] + p[c + 1];
+}
+
+KOR3D_WIDE_VECTORS void EdgeRowFilter::run(const uint16_t* src, uint16_t* dst, int upTo) {
+    const int w = w_, h = h_;
+    upTo = std::min(upTo, h);
     // Sums and maxima shared by neighbouring pixels are computed once per row, so that the
     // per-pixel loop is a handful of vector operations:
     //   colSum[c]  = U + P + D of column c        -> gx = colSum[c+1] - colSum[c-1]
@@ -66,28 +89,32 @@ void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t 
     //   colKey[c]  = the largest invalid key of U, P, D in column c
     int32_t colSum[kImageWidth];
     uint16_t colKey[kImageWidth];
-    int32_t rowSum[3][kImageWidth];  // rows r - 1, r, r + 1 by row % 3
-    auto sumRow = [&](int row) {
-        const uint16_t* p = scratch + size_t(row) * size_t(w);
-        int32_t* out = rowSum[row % 3];
-        for (int c = 1; c < w - 1; ++c) out[c] = int32_t(p[c - 1]) + p[c] + p[c + 1];
-    };
-    sumRow(1);
-    sumRow(2);
-    for (int r = 2; r < h - 2; ++r) {
-        const uint16_t* uu = scratch + size_t(r - 2) * size_t(w);
-        const uint16_t* u = uu + w;
-        const uint16_t* m = u + w;
+    for (; next_ < upTo; ++next_) {
+        const int r = next_;
+        const uint16_t* m = src + size_t(r) * size_t(w);
+        uint16_t* out = dst + size_t(r) * size_t(w);
+        if (r < 2 || r >= h - 2) {
+            if (out != m) std::memcpy(out, m, size_t(w) * sizeof(uint16_t));
+            continue;
+        }
+        // Rows r - 1 and r are summed already; r + 1 is new.
+        for (; summed_ <= r + 1; ++summed_)
+            if (summed_ >= 1) sumRow(src, summed_);
+        const uint16_t* uu = m - 2 * size_t(w);
+        const uint16_t* u = m - w;
         const uint16_t* d = m + w;
         const uint16_t* dd = d + w;
-        uint16_t* out = image + size_t(r) * size_t(w);
-        sumRow(r + 1);
-        const int32_t* up = rowSum[(r - 1) % 3];
-        const int32_t* down = rowSum[(r + 1) % 3];
+        const int32_t* up = rowSum_[(r - 1) % 3];
+        const int32_t* down = rowSum_[(r + 1) % 3];
         for (int c = 0; c < w; ++c) {
             colSum[c] = int32_t(u[c]) + m[c] + d[c];
             colKey[c] = umax(umax(invalidKey(u[c]), invalidKey(m[c])), invalidKey(d[c]));
         }
+        out[0] = m[0];
+        out[1] = m[1];
+        out[w - 2] = m[w - 2];
+        out[w - 1] = m[w - 1];
+        const uint32_t threshold = threshold_;
         for (int c = 2; c < w - 2; ++c) {
             uint16_t key = umax(umax(colKey[c - 1], colKey[c]), colKey[c + 1]);
             key = umax(key, umax(invalidKey(m[c - 2]), invalidKey(m[c + 2])));
@@ -100,6 +127,14 @@ void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t 
             out[c] = kill ? kInvalidDistance : keep;
         }
     }
+}
+
+void edgeFilterImage(uint16_t* image, int w, int h, uint16_t* scratch, uint32_t threshold) {
+    if (w < 5 || h < 5 || w > kImageWidth) return;
+    std::memcpy(scratch, image, size_t(w) * size_t(h) * sizeof(uint16_t));
+    EdgeRowFilter filter;
+    filter.start(w, h, threshold);
+    filter.run(scratch, image, h);
 }
 
 void edgeFilterBlock(uint16_t* block, int w, int h, uint16_t* scratch, uint32_t threshold) {
@@ -140,17 +175,29 @@ void edgeFilterBlock(uint16_t* block, int w, int h, uint16_t* scratch, uint32_t 
     }
 }
 
-uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& in, uint8_t mirror,
-                         bool leaveInvalidOut, KOR3D_Point3D* out) {
-    if (w <= 0 || h <= 0 || w > kImageWidth || h > kImageHeight) return 0;
-    Factors f;
-    makeFactors(f, w, h, 0, 0, in, mirror);
+void CloudRowWriter::start(int w, const Intrinsics& in, uint8_t mirror, bool leaveInvalidOut, KOR3D_Point3D* out) {
+    w_ = w;
+    leaveInvalidOut_ = leaveInvalidOut;
+    out_ = out;
+    next_ = 0;
+    count_ = 0;
+    lastX_ = lastY_ = 0.0;
+    double sx, sy;
+    mirrorSigns(mirror, sx, sy);
+    for (int c = 0; c < w; ++c) col_[size_t(c)] = sx * ((double(c) - in.cx) / in.fx);
+    for (int r = 0; r < kImageHeight; ++r) row_[size_t(r)] = sy * ((in.cy - double(r)) / in.fy);
+}
+
+void CloudRowWriter::run(const uint16_t* image, int upTo) {
+    const int w = w_;
     const double* metres = metresTable();
-    uint32_t n = 0;
-    if (leaveInvalidOut) {
-        for (int r = 0; r < h; ++r) {
-            const uint16_t* row = image + size_t(r) * size_t(w);
-            const double fy = f.row[size_t(r)];
+    KOR3D_Point3D* out = out_;
+    uint32_t n = count_;
+    upTo = std::min(upTo, kImageHeight);
+    if (leaveInvalidOut_) {
+        for (; next_ < upTo; ++next_) {
+            const uint16_t* row = image + size_t(next_) * size_t(w);
+            const double fy = row_[size_t(next_)];
             // Every pixel writes a point at position n; only a valid one moves n on, so an
             // invalid pixel's point is overwritten by the next.
             int c = 0;
@@ -160,11 +207,10 @@ uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& 
             for (; c + 1 < w; c += 2) {
                 const uint16_t d0 = row[c], d1 = row[c + 1];
                 const __m128d z = _mm_loadh_pd(_mm_load_sd(metres + d0), metres + d1);
-                const __m128d x = _mm_mul_pd(_mm_loadu_pd(f.col.data() + c), z);
+                const __m128d x = _mm_mul_pd(_mm_loadu_pd(col_.data() + c), z);
                 const __m128d y = _mm_mul_pd(fy2, z);
-                // The packed point records sit at any byte offset (the frame store's cloud is 4
-                // bytes off an 8-byte boundary): unaligned vector stores for (x, y), memcpy for z,
-                // never a plain double store.
+                // The packed point records sit at any byte offset: unaligned vector stores for
+                // (x, y), memcpy for z, never a plain double store.
                 const double z0 = _mm_cvtsd_f64(z), z1 = _mm_cvtsd_f64(_mm_unpackhi_pd(z, z));
                 auto* p0 = reinterpret_cast<unsigned char*>(out + n);
                 _mm_storeu_pd(reinterpret_cast<double*>(p0), _mm_unpacklo_pd(x, y));
@@ -180,23 +226,24 @@ uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& 
                 const uint16_t d = row[c];
                 const double z = metres[d];
                 KOR3D_Point3D& p = out[n];
-                p.x = f.col[size_t(c)] * z;
+                p.x = col_[size_t(c)] * z;
                 p.y = fy * z;
                 p.z = z;
                 n += invalidKey(d) < kInvalidKeyMin;
             }
         }
-        return n;
+        count_ = n;
+        return;
     }
-    double lastX = 0.0, lastY = 0.0;
-    for (int r = 0; r < h; ++r) {
-        const uint16_t* row = image + size_t(r) * size_t(w);
-        const double fy = f.row[size_t(r)];
+    double lastX = lastX_, lastY = lastY_;
+    for (; next_ < upTo; ++next_) {
+        const uint16_t* row = image + size_t(next_) * size_t(w);
+        const double fy = row_[size_t(next_)];
         for (int c = 0; c < w; ++c) {
             const uint16_t d = row[c];
             const bool valid = invalidKey(d) < kInvalidKeyMin;
             const double z = valid ? metres[d] : 0.0;
-            lastX = valid ? f.col[size_t(c)] * z : lastX;
+            lastX = valid ? col_[size_t(c)] * z : lastX;
             lastY = valid ? fy * z : lastY;
             KOR3D_Point3D& p = out[n++];
             p.x = lastX;
@@ -204,7 +251,18 @@ uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& 
             p.z = z;
         }
     }
-    return n;
+    lastX_ = lastX;
+    lastY_ = lastY;
+    count_ = n;
+}
+
+uint32_t pointCloudImage(const uint16_t* image, int w, int h, const Intrinsics& in, uint8_t mirror,
+                         bool leaveInvalidOut, KOR3D_Point3D* out) {
+    if (w <= 0 || h <= 0 || w > kImageWidth || h > kImageHeight) return 0;
+    CloudRowWriter writer;
+    writer.start(w, in, mirror, leaveInvalidOut, out);
+    writer.run(image, h);
+    return writer.count();
 }
 
 uint32_t pointCloudBlock(const uint16_t* block, int w, int h, int left, int top, uint16_t maxDistance,
@@ -319,6 +377,52 @@ void storeRoiPointCloud(FrameStore& store, const ProcessingSettings& s) {
         total += n;
     }
     store.pointCount = total;
+}
+
+void DepthRowPipeline::begin(const ProcessingSettings& settings, FrameStore& store) {
+    active_ = true;
+    s_ = settings;
+    copied_ = 0;
+    filter_.start(kImageWidth, kImageHeight, s_.edgeThreshold);
+    cloud_.start(kImageWidth, s_.intrinsics, s_.mirrorMode, s_.leaveInvalidOut, store.points.back());
+}
+
+void DepthRowPipeline::advance(const uint16_t* raw, int rows, FrameStore& store) {
+    if (!active_) return;
+    rows = std::min(rows, kImageHeight);
+    uint16_t* image = store.distance.back();
+    // A filtered row needs the two source rows below it (the last two rows are copied).
+    const int ready = !s_.edgeFilterOn || rows == kImageHeight ? rows : std::max(0, rows - 2);
+    // A band of rows at a time, so that the point cloud reads rows the filter has just written.
+    constexpr int kBand = 16;
+    for (int done = copied_; done < ready;) {
+        const int upTo = std::min(ready, done + kBand);
+        if (s_.edgeFilterOn)
+            filter_.run(raw, image, upTo);
+        else
+            copyLe16(image + size_t(done) * kImageWidth, reinterpret_cast<const uint8_t*>(raw + size_t(done) * kImageWidth),
+                     size_t(upTo - done) * kImageWidth);
+        if (s_.pointCloudOn) cloud_.run(image, upTo);
+        done = upTo;
+        copied_ = upTo;
+    }
+}
+
+bool DepthRowPipeline::begunWith(const ProcessingSettings& o) const {
+    return s_.edgeFilterOn == o.edgeFilterOn && s_.edgeThreshold == o.edgeThreshold &&
+           s_.pointCloudOn == o.pointCloudOn && s_.mirrorMode == o.mirrorMode &&
+           s_.leaveInvalidOut == o.leaveInvalidOut && s_.intrinsics.cx == o.intrinsics.cx &&
+           s_.intrinsics.cy == o.intrinsics.cy && s_.intrinsics.fx == o.intrinsics.fx &&
+           s_.intrinsics.fy == o.intrinsics.fy;
+}
+
+uint8_t DepthRowPipeline::publish(FrameStore& store) {
+    active_ = false;
+    store.distance.flip();
+    if (!s_.pointCloudOn) return EVENT_FULL_DEPTH;
+    store.points.flip();
+    store.pointCount = cloud_.count();
+    return EVENT_DEPTH_POINT_CLOUD;
 }
 
 uint8_t processFrame(PacketKind kind, FrameStore& store, const ProcessingSettings& s) {

@@ -6,6 +6,7 @@
 #include "link/debug_log.h"
 #include "link/device.h"
 #include "link/frame_decode.h"
+#include "link/frame_layout.h"
 #include "link/frame_store.h"
 #include "link/packet.h"
 #include "link/postprocess.h"
@@ -40,12 +41,35 @@ bool streaming(const Device& dev) {
            dev.runMode.load() != uint8_t(RunMode::Standby);
 }
 
+// The distances of a full depth frame, read in place from the packet buffer (aligned there, and
+// stored little-endian as this host reads them).
+typedef uint16_t __attribute__((may_alias)) AliasedU16;
+const uint16_t* rawDistances(const FrameStore& store) {
+    return reinterpret_cast<const AliasedU16*>(store.packet.data() + frame_layout::depth::Pixels);
+}
+constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Rows of a full depth frame that are in the packet buffer once `copied` bytes of it are.
+int rowsIn(size_t copied) {
+    if (copied < frame_layout::depth::Pixels) return 0;
+    return int(std::min<size_t>(kImageHeight, (copied - frame_layout::depth::Pixels) / (2 * kImageWidth)));
+}
+
+bool isFullDepthOfFullSize(const uint8_t* packet, size_t size) {
+    return size == frame_layout::depth::FullPacketSize && packet[7] == packet_code::FullDepth;
+}
+
 }  // namespace
 
 void streamThreadMain(Device& dev) {
     ByteRing& ring = *dev.streamRing;
     FrameStore& store = *dev.frames;
     PacketAssembly assembly;
+    // A full depth frame being filtered and converted while it arrives, and the ring position of
+    // its first byte (kNoFrame: none).
+    constexpr uint64_t kNoFrame = ~uint64_t(0);
+    DepthRowPipeline pipeline;
+    uint64_t pipelineStart = kNoFrame;
     FrameCounterGaps gaps;
     LinkCounters& stats = dev.stats;
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -62,13 +86,36 @@ void streamThreadMain(Device& dev) {
         countDrops(stats, taken);
         if (taken.status != TakeStatus::Packet) {
             needed = taken.needed;
+            // Rows of a frame still arriving are processed now, so that its last byte leaves
+            // little to do. Only a frame that will be announced, and only into the back images.
+            if (taken.status == TakeStatus::Incomplete && kLittleEndianHost && assembly.copied >= 8 &&
+                isFullDepthOfFullSize(store.packet.data(), assembly.total) && streaming(dev)) {
+                const uint64_t start = ring.readPosition();  // nothing of it consumed yet
+                if (start != pipelineStart) {
+                    pipeline.begin(settingsOf(dev), store);
+                    pipelineStart = start;
+                }
+                pipeline.advance(rawDistances(store), rowsIn(assembly.copied), store);
+            }
             continue;
         }
         needed = 2;
 
         // The packet's last byte is the byte before the ring's read position now.
         const uint64_t packetEnd = ring.readPosition();
-        const DecodeResult decoded = decodePacket(store.packet.data(), taken.size, store);
+        // The frame whose rows were processed as it came, now whole and checked (or begun anew
+        // when the settings changed while it came).
+        // A frame that came whole at once goes the same way, in one go: its rows are filtered
+        // straight from the packet buffer and converted while they are still in the cache.
+        const bool begun = pipeline.active() && pipelineStart == packetEnd - taken.size &&
+                           pipeline.begunWith(settingsOf(dev));
+        const bool pipelined = kLittleEndianHost && isFullDepthOfFullSize(store.packet.data(), taken.size) &&
+                               streaming(dev);
+        pipelineStart = kNoFrame;
+        if (!pipelined) pipeline.reset();
+        else if (!begun) pipeline.begin(settingsOf(dev), store);
+        const DecodeResult decoded = pipelined ? decodeFullDepthStats(store.packet.data(), taken.size, store)
+                                               : decodePacket(store.packet.data(), taken.size, store);
         if (decoded.dropReason != nullptr) {
             debugMessage("Frame 0x%x dropped: %s\n", int(store.packet[7]), decoded.dropReason);
             stats.droppedMalformed.fetch_add(1, relaxed);
@@ -87,9 +134,17 @@ void streamThreadMain(Device& dev) {
             // In standby frames still land in the store but are not announced; only a
             // heartbeat reply proves the camera alive.
             if (decoded.kind == PacketKind::Heartbeat) dev.missCounter = 0;
+            // A frame processed as it came lands unprocessed, as any other in standby.
+            if (pipelined) decodePacket(store.packet.data(), taken.size, store);
             continue;
         }
-        const uint8_t event = processFrame(decoded.kind, store, settingsOf(dev));
+        uint8_t event;
+        if (pipelined) {
+            pipeline.advance(rawDistances(store), kImageHeight, store);
+            event = pipeline.publish(store);
+        } else {
+            event = processFrame(decoded.kind, store, settingsOf(dev));
+        }
         dev.missCounter = 0;
         if (event != EVENT_NONE) {
             dev.lastEvent = event;  // before the call, so the accessors serve it inside the callback

@@ -113,6 +113,53 @@ TEST_F(Accessors, FullDepthWithAndWithoutPointCloud) {
     EXPECT_EQ(+on.points[640].z, 1.001);
 }
 
+// A full depth frame is filtered and converted row by row while it arrives. One that then fails
+// its CRC is dropped whole: the accessors still serve the frame before it, and the next sound
+// frame is served whole.
+TEST_F(Accessors, FrameFailingItsChecksumAfterItsRowsWereProcessedLeavesThePreviousFrame) {
+    ASSERT_EQ(KOR3D_SetPointCloudMode(link.handle, 1, 0), KOR3D_OK);
+    auto probe = [](uint8_t id, Seen& s) {
+        s.image.resize(kImagePixels);
+        s.codes.push_back(KOR3D_GetDistanceData_CB(id, s.image.data()));
+        s.codes.push_back(KOR3D_GetPointCloudData_CB(id, s.points.data(), &s.pointCount));
+    };
+    const auto first = stripes();
+    const Seen before = frame(fullDepthPacket(first), probe);
+    ASSERT_EQ(before.event, EVENT_DEPTH_POINT_CLOUD);
+    ASSERT_EQ(before.image, first);
+
+    // Other distances everywhere, so that a row of it leaking into the served images shows.
+    auto bad = fullDepthPacket(std::vector<uint16_t>(kImagePixels, 3000));
+    bad[bad.size() - 4] ^= 0xFF;
+    const uint64_t drops = link.dev().stats.droppedBadChecksum.load();
+    // In pieces with pauses, so that its rows are processed before its last bytes come.
+    constexpr size_t kPieces = 8;
+    const size_t piece = bad.size() / kPieces + 1;
+    for (size_t off = 0; off < bad.size(); off += piece) {
+        const size_t end = std::min(bad.size(), off + piece);
+        ASSERT_TRUE(link.camera->sendRaw(std::vector<uint8_t>(bad.begin() + long(off), bad.begin() + long(end))));
+        std::this_thread::sleep_for(5ms);
+    }
+    for (int i = 0; i < 5000 && link.dev().stats.droppedBadChecksum.load() == drops; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(link.dev().stats.droppedBadChecksum.load(), drops + 1);
+    EXPECT_EQ(link.events().size(), 1u) << "the bad frame raised no event";
+
+    // The stream thread is idle now (the frame before was announced and the bad one dropped), so
+    // the store is read here, outside any callback, without a race.
+    Seen after;
+    probe(link.handle, after);
+    EXPECT_EQ(after.codes, (std::vector<uint8_t>{1, 1}));
+    EXPECT_EQ(after.image, first);
+    EXPECT_EQ(after.pointCount, before.pointCount);
+    EXPECT_EQ(std::memcmp(after.points.data(), before.points.data(), before.pointCount * sizeof(KOR3D_Point3D)), 0);
+
+    const Seen next = frame(fullDepthPacket(std::vector<uint16_t>(kImagePixels, 2000)), probe);
+    EXPECT_EQ(next.event, EVENT_DEPTH_POINT_CLOUD);
+    EXPECT_EQ(next.image, std::vector<uint16_t>(kImagePixels, 2000));
+    EXPECT_EQ(next.pointCount, kImagePixels);
+    EXPECT_EQ(+next.points[kImagePixels - 1].z, 2.0);
+}
+
 TEST_F(Accessors, AmplitudeServesImageGrayscaleAndItsStatistics) {
     std::vector<uint16_t> amp(kImagePixels, 100);
     amp[7] = 10;

@@ -21,11 +21,14 @@ TEST(Crc16, CheckValueAndTable) {
 
 TEST(Crc16, FastFormEqualsTheByteTableForEveryLengthAndSeed) {
     std::mt19937 rng(7);
-    Bytes data(4096);
+    Bytes data(4096 + 3);
     for (auto& b : data) b = uint8_t(rng());
-    for (size_t n : {0, 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4096})
+    // Short runs take the sliced loop, long ones the folded one (64 bytes per step, then a tail).
+    for (size_t n : {0, 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 256, 257, 319, 320, 321, 1000, 4095, 4096})
         for (uint16_t seed : {0xFFFF, 0x0000, 0x1234})
-            EXPECT_EQ(crc16(data.data(), n, seed), crc16Bytewise(data.data(), n, seed)) << "n=" << n;
+            for (size_t at : {0, 1, 3})
+                EXPECT_EQ(crc16(data.data() + at, n, seed), crc16Bytewise(data.data() + at, n, seed))
+                    << "n=" << n << " at=" << at;
 }
 
 TEST(CommandPacket, EnvelopeLayouts) {
