@@ -296,6 +296,14 @@ TEST_F(CliTest, RecordStopsCleanlyOnInterruptAndSaysWhatItWrote) {
         _exit(127);
     }
     ASSERT_TRUE(camera->waitForFrames(3, std::chrono::seconds(10)));
+    // Interrupted once something is on disk (a slow build may still be starting up).
+    const auto csvFiles = [&] {
+        size_t n = 0;
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(dir.path() / "Distance", ec)) n += f.path().extension() == ".csv";
+        return n;
+    };
+    for (int i = 0; i < 200 && csvFiles() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
