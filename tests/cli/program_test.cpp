@@ -428,9 +428,10 @@ TEST(CliScan, HearsTheSimulatedCamerasAnnouncement) {
     kor3d::sim::Camera cam(o);
     ASSERT_TRUE(cam.start());
     Result r;
-    for (int attempt = 0; attempt < 3; ++attempt) {  // the port may be taken by a moment by another test
+    for (int attempt = 0; attempt < 5; ++attempt) {  // the port may be held for a moment by another program
         r = runKor3d({"scan", "--seconds", "1", "--json"});
         if (r.status == 0 && r.out.find("127.0.0.1") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = parseJson(r);
