@@ -436,6 +436,14 @@ void PointCloud::readCameraSetup() {
 void PointCloud::enablePointCloudOutput() {
     KOR910Device* device = params_->currentDevice();
     if (device == nullptr || device->commands() == nullptr) return;
+    // The viewer holds the mode it sends at every connection start and device switch: a window
+    // opened while the connection starts would otherwise see its switch undone by that start.
+    PointCloudMode held = params_->pointCloudMode();
+    if (held.enable == 0) {
+        held.enable = 1;
+        held.mode = 0;
+        params_->setPointCloudMode(held);
+    }
     // The camera sends point clouds only while its point-cloud mode is enabled.
     device->commands()->submit(
         QStringLiteral("point-cloud output"),
