@@ -368,6 +368,7 @@ QWidget* MainWindow::openToolWindow(const QString& name) {
     window->hide();
     window->showNormal();
     window->raise();
+    emit toolWindowOpened(name, window);
     return window;
 }
 

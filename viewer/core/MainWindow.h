@@ -110,6 +110,9 @@ signals:
     void connectionFinished(bool ok);
     // The connection start of this device is done (its tree entry is there).
     void deviceStarted(int handle);
+    // A tool window was opened by its name (some open later than asked: the ROI drawing window
+    // once the camera has switched to full depth).
+    void toolWindowOpened(const QString& name, QWidget* window);
 
 public slots:
     void RunAll();

@@ -215,15 +215,28 @@ int main(int argc, char* argv[]) {
         QPointer<QWidget> shotTarget = &window;
         // The window opens as from its tree entry; with --connect once the connect has ended, so
         // that it reads the new device as it would when the user opens it.
-        const auto openWindow = [&window, &options, &shotTarget] {
-            if (options.openWindow.isEmpty()) return;
-            QWidget* opened = window.openNamedWindow(options.openWindow);
-            if (opened != nullptr) shotTarget = opened;
+        const auto applySettings = [&options](QWidget* opened) {
             for (const QString& assignment : options.settings) {
                 if (!setControl(opened, assignment)) {
                     std::fprintf(stderr, "KOR910: --set: no control for \"%s\"\n", qPrintable(assignment));
                 }
             }
+        };
+        const auto openWindow = [&window, &options, &shotTarget, applySettings] {
+            if (options.openWindow.isEmpty()) return;
+            QWidget* opened = window.openNamedWindow(options.openWindow);
+            if (opened != nullptr) {
+                shotTarget = opened;
+                applySettings(opened);
+                return;
+            }
+            // A window that opens once the camera is ready for it is pictured and set then.
+            QObject::connect(&window, &MainWindow::toolWindowOpened, &window,
+                             [&window, &options, &shotTarget, applySettings](const QString& name, QWidget* later) {
+                                 if (name != options.openWindow || shotTarget != &window) return;
+                                 shotTarget = later;
+                                 applySettings(later);
+                             });
         };
         if (options.connectHost.isEmpty()) openWindow();
         // The picture is taken the delay after the start, or after the connect when there is one.

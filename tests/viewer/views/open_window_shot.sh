@@ -4,9 +4,10 @@
 # of it given as a crop geometry (the 3D view or the plot) holds at least MIN_COLOURS colours
 # (an empty plot has two: background and grid; a drawn cloud has many), and the point-cloud
 # window drew point clouds.
-# usage: open_window_shot.sh KOR910 KOR3D_SIM OUT_DIR NAME CROP MIN_COLOURS
+# With SIZE (WxH) the picture must have that size: the window asked for, not the main window.
+# usage: open_window_shot.sh KOR910 KOR3D_SIM OUT_DIR NAME CROP MIN_COLOURS [SIZE]
 set -u
-viewer=$1 sim=$2 out=$3 name=$4 crop=$5 min_colours=$6
+viewer=$1 sim=$2 out=$3 name=$4 crop=$5 min_colours=$6 size=${7:-}
 mkdir -p "$out" && cd "$out" || exit 1
 rm -f sim.log "$name.png"
 "$sim" --port 0 --no-announce > sim.log 2>&1 &
@@ -31,6 +32,11 @@ if [ "$name" = pointcloud ]; then
   [ "${drawn:-0}" -gt 0 ] || { cat viewer.log; echo "no point cloud was drawn"; exit 1; }
 fi
 if command -v identify > /dev/null; then
+  if [ -n "$size" ]; then
+    pictured=$(identify -format "%wx%h" "$name.png")
+    echo "picture: $pictured"
+    [ "$pictured" = "$size" ] || { echo "the picture is not the $name window ($size)"; exit 1; }
+  fi
   colours=$(convert "$name.png" -crop "$crop" -format "%k" info:)
   echo "colours in $crop: $colours"
   [ "$colours" -ge "$min_colours" ] || { echo "the window's view is empty"; exit 1; }
